@@ -1,0 +1,123 @@
+#pragma once
+
+#include "QuestionRecord.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Dialogs;
+class ListError;
+class QCloseEvent;
+class QLineEdit;
+class ScratchDir;
+
+namespace Ui {
+class Form1;
+}
+
+// The main window: the whole editor apart from the print dialog. It owns the
+// editor state (ListPath, the flags nuova and annulla as captions of hidden
+// labels, the list box and the count) and runs every list command.
+//
+// The handlers are split by subject over several files:
+//   Form1.cpp            window, start-up, spin buttons, prize display, exit
+//   Form1_Questions.cpp  open/create lists, selection, add, save, delete
+//   Form1_Tools.cpp      duplicate removal, merging, searching
+//   Form1_Print.cpp      the print command
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // scratch holds the working copy and the scratch files of the editing
+    // commands; toolDir the files of duplicate removal.
+    Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& toolDir,
+          QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The controls, for the handlers and for tests.
+    Ui::Form1& ui() { return *m_ui; }
+
+    // Full path of the current list; empty until a list is opened or created.
+    QString ListPath;
+
+    // Gives a text field the digits-only input filter; text set by the
+    // program is not filtered.
+    void SetNumericOnly(QLineEdit* box);
+
+    // Prize text of a difficulty as typed in Text8 ("" when none).
+    static QString prizeFor(const QString& difficultyText);
+
+public Q_SLOTS:
+    void Form_Load();
+
+    // Part of the editing cycle (Form1_Questions.cpp).
+    void carica_Click();
+    void newlist_Click();
+    void domandevecchie_Click();
+    bool Command1_Click(); // add; true when the record was appended
+    void Command2_Click(); // Cancella Campi
+    void Command3_Click(); // Cancella
+    void Command4_Click(); // Salva
+    void Command5_Click(); // Nuova
+
+    // Spin buttons and prize display (Form1.cpp).
+    void Command7_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void Text8_Change();
+
+    // List tools (Form1_Tools.cpp).
+    void dopp_Click();
+    void Command6_Click(); // Annulla of duplicate removal
+    void unisci_Click();
+    void ttt_Click();
+
+    // Printing (Form1_Print.cpp).
+    void stampas_Click();
+
+    void esci_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // --- shared by the handlers (Form1_Questions.cpp) ---
+    // Shows the question texts of records in the list box and their number
+    // in Text1 (empty for none); nothing selected afterwards, and
+    // domandevecchie_Click does not run.
+    void showList(const QList<QuestionRecord>& records);
+    void showList(const QStringList& questionTexts);
+    // Sets the selection index; -1 clears it. Runs domandevecchie_Click when
+    // the index changes, as a click of the user does.
+    void setSelection(int index);
+    int selection() const;
+    // Shows a failed file step: what failed, and that the list is unchanged.
+    void showFailure(const ListError& error);
+    // With no list open: says so and returns false.
+    bool requireOpenList();
+    // Enables Command1, Command3, Command4 and Command5.
+    void enableEditCommands();
+    void fillFields(const QuestionRecord& record);
+
+    void spin(QLineEdit* field, int delta, int low, int high);
+
+    // --- duplicate removal (Form1_Tools.cpp) ---
+    bool m_passRunning = false; // a duplicate-removal pass is running
+    bool m_closeRequested = false;
+    // True (after telling the user nothing) when a pass runs and a list
+    // command must not start now.
+    bool busy() const { return m_passRunning; }
+
+    // --- printing (Form1_Print.cpp) ---
+
+    std::unique_ptr<Ui::Form1> m_ui;
+    Dialogs& m_dialogs;
+    const ScratchDir& m_scratch;
+    const ScratchDir& m_toolDir;
+    bool m_refilling = false; // the list box is being refilled: no Click
+};

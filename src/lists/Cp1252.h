@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Windows-1252, the one byte per character code page of list texts, through
+// Qt's codec by name. No table of our own, and never Latin-1 in its place.
+namespace Cp1252 {
+
+// Throws ListError naming the first character that the code page cannot hold.
+QByteArray encode(const QString& text);
+
+// Throws ListError for a byte that the code page leaves undefined.
+QString decode(QByteArrayView bytes);
+
+// The first character of text that Windows-1252 cannot hold, or an empty
+// string when it can hold them all.
+QString firstUnencodable(const QString& text);
+
+} // namespace Cp1252

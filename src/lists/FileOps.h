@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+// Every file step of the editor goes through here, so that a test can make
+// the k-th step fail. Failures throw ListError with a short Italian message.
+// The steps are deliberately few: size, read, write, append, open, remove,
+// rename and the atomic replacement of a list file.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+
+    // Size in bytes, or -1 when there is no such file.
+    virtual qint64 size(const QString& path);
+    virtual QByteArray readAll(const QString& path);
+    // Creates the file owner-only, replacing any earlier file of that name
+    // outright (never written over in part).
+    virtual void writeAll(const QString& path, QByteArrayView data);
+    // Appends, creating the file owner-only when it is missing.
+    virtual void append(const QString& path, QByteArrayView data);
+    // Opens for streaming; the caller checks its own reads and writes
+    // (see writeChecked). Writing truncates; a new file is owner-only.
+    virtual std::unique_ptr<QFile> openForReading(const QString& path);
+    virtual std::unique_ptr<QFile> openForWriting(const QString& path);
+    // A missing file is no error.
+    virtual void remove(const QString& path);
+    virtual void rename(const QString& from, const QString& to);
+    // Puts data at path in one step: a temporary file in the same directory,
+    // flushed and renamed over path. On failure path is untouched.
+    virtual void replaceAtomically(const QString& path, QByteArrayView data);
+
+    // The seam: the instance every step uses. setCurrent(nullptr) restores
+    // the real file system; it returns the previous instance.
+    static FileOps& current();
+    static FileOps* setCurrent(FileOps* ops);
+};
+
+// Writes to an open file and throws ListError naming path when not all of
+// data could be written.
+void writeChecked(QFile& file, QByteArrayView data);
+
+// Short Italian description of a path for messages: its file name.
+QString displayName(const QString& path);

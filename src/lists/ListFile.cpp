@@ -1,0 +1,66 @@
+#include "ListFile.h"
+
+#include "FileOps.h"
+#include "ListError.h"
+#include "ListText.h"
+#include "modCrypt.h"
+
+#include <QFile>
+
+void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path)
+{
+    FileOps& fs = FileOps::current();
+    const qint64 n = fs.size(path);
+    if (n < 0)
+        throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.")
+                            .arg(displayName(path)));
+    QByteArray data;
+    if (n >= 2) {
+        data = fs.readAll(path);
+        if (data.size() < 2)
+            data.clear();
+        modCrypt::CryptBytes(data, modCrypt::ListKey);
+    }
+    // The whole input is in memory before the working copy is replaced, so
+    // path may be the working copy itself.
+    fs.writeAll(scratch.workingCopy(), data);
+}
+
+namespace ListFile {
+
+QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path)
+{
+    ScratchGuard guard({scratch.workingCopy()});
+    ConvertToWorkingCopy(scratch, path);
+    return ListText::parseList(FileOps::current().readAll(scratch.workingCopy()));
+}
+
+QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
+{
+    ScratchGuard guard({scratch.workingCopy()});
+    ConvertToWorkingCopy(scratch, path);
+    auto file = FileOps::current().openForReading(scratch.workingCopy());
+    RecordReader reader(file.get());
+    QuestionRecord last;
+    for (qsizetype k = 0; k <= index && !reader.atEnd(); ++k)
+        last = reader.next();
+    return last;
+}
+
+QByteArray encipher(QByteArray plainText)
+{
+    modCrypt::CryptBytes(plainText, modCrypt::ListKey);
+    return plainText;
+}
+
+void writePlain(const QString& path, const QByteArray& plainText)
+{
+    FileOps::current().replaceAtomically(path, encipher(plainText));
+}
+
+void write(const QString& path, const QList<QuestionRecord>& records)
+{
+    writePlain(path, ListText::formatList(records));
+}
+
+} // namespace ListFile

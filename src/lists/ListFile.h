@@ -1,0 +1,44 @@
+#pragma once
+
+#include "QuestionRecord.h"
+#include "ScratchDir.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The one way to read and to change a list file.
+//
+// Reading deciphers the list into the working copy, reads it and removes it.
+// Changing enciphers the complete new plain text and puts it at the list's
+// path atomically: between two commands a list file is always complete, and
+// after a failure it is byte-identical to before.
+
+// Reads the file at path, runs the list cipher over its bytes and writes the
+// result to the scratch directory's working copy, replacing any earlier one.
+// A file of 0 or 1 byte gives an empty working copy. path may be the working
+// copy itself. Throws ListError when path is missing or unreadable, or the
+// working copy cannot be written.
+void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path);
+
+namespace ListFile {
+
+// Deciphers the list at path and reads all its records; the working copy is
+// gone afterwards. Throws ListError when the list does not read to its end.
+QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path);
+
+// Deciphers and reads records 0 to index (all of them when index is beyond
+// the end); returns the last one read. Throws like read.
+QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index);
+
+// Enciphers plain list text and puts it at path atomically.
+void writePlain(const QString& path, const QByteArray& plainText);
+
+// Formats records, enciphers them and puts them at path atomically. Throws
+// ListError before touching anything when a text cannot be written.
+void write(const QString& path, const QList<QuestionRecord>& records);
+
+// The enciphered form of a plain text (same length).
+QByteArray encipher(QByteArray plainText);
+
+} // namespace ListFile

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "QuestionRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+class QIODevice;
+
+// The plain list text: records of seven comma-separated fields, texts in double
+// quotes without escape, numbers bare, CR LF after every record, one byte per
+// character in Windows-1252.
+namespace ListText {
+
+// Appends one record, CR LF included. Throws ListError when a text holds a
+// double quote or a character that Windows-1252 cannot hold.
+void appendRecord(QByteArray& out, const QuestionRecord& record);
+QByteArray formatRecord(const QuestionRecord& record);
+QByteArray formatList(const QList<QuestionRecord>& records);
+
+// A number written bare in plain decimal notation: 3, 15, -2, 0.5.
+QString formatNumber(double value);
+
+// Reads a whole text. Throws ListError when the text does not read to its end
+// (incomplete last record, missing closing quote, a number field that is no
+// number, a byte undefined in Windows-1252): never a partial list.
+QList<QuestionRecord> parseList(const QByteArray& text);
+
+// The question texts of records, in order.
+QStringList questionTexts(const QList<QuestionRecord>& records);
+
+} // namespace ListText
+
+// Reads records one after another from a device or a buffer, without holding
+// more of the text than one block.
+class RecordReader {
+public:
+    explicit RecordReader(QIODevice* device);
+    explicit RecordReader(const QByteArray& text);
+    ~RecordReader();
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+
+    // True when nothing but line ends and spaces is left.
+    bool atEnd();
+    // The next record. Throws ListError when it is incomplete or malformed.
+    QuestionRecord next();
+    // Number of records read so far.
+    qsizetype recordsRead() const { return m_records; }
+
+private:
+    bool fill();
+    int peek();
+    int get();
+    void skipSpaces();
+    QByteArray readField(bool& quoted);
+    [[noreturn]] void fail(const QString& what) const;
+
+    QIODevice* m_device = nullptr;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    qsizetype m_records = 0;
+};

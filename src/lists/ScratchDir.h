@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLockFile;
+
+// A directory for the fixed-name scratch files of the editor: the working
+// copy and the files of the individual commands. It is private to one running
+// editor (a lock file guards it) and its files are owner-only.
+class ScratchDir {
+public:
+    // Uses path as it is (created with mode 0700 when missing); no lock.
+    explicit ScratchDir(const QString& path);
+    ~ScratchDir();
+    ScratchDir(ScratchDir&&) noexcept;
+    ScratchDir& operator=(ScratchDir&&) noexcept;
+
+    // Takes base for this editor. When another running editor holds base, a
+    // private subdirectory of base (0700) is used in its place. Throws
+    // ListError when no directory can be had.
+    static ScratchDir acquire(const QString& base);
+
+    const QString& path() const { return m_path; }
+    QString file(const QString& name) const;
+    QString workingCopy() const;
+
+    static constexpr const char* WorkingCopyName = "789787845893s.tmp";
+
+private:
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// Removes the scratch files it was given when it goes out of scope, on every
+// path out of a command, failures included.
+class ScratchGuard {
+public:
+    explicit ScratchGuard(QStringList paths = {});
+    ~ScratchGuard();
+    ScratchGuard(const ScratchGuard&) = delete;
+    ScratchGuard& operator=(const ScratchGuard&) = delete;
+
+    void add(const QString& path);
+
+private:
+    QStringList m_paths;
+};

@@ -1,0 +1,79 @@
+#include "modCrypt.h"
+
+#include <cstdint>
+
+namespace {
+
+// The cipher state, kept for the whole run so that a call with an empty key
+// continues the keystream of the previous one. The permutation is held in
+// 32-bit cells: byte cells cost partial-register stalls in the hot loop.
+struct Rc4State {
+    std::uint32_t s[256];
+    std::uint32_t i = 0;
+    std::uint32_t j = 0;
+    bool keyed = false;
+};
+
+Rc4State& state()
+{
+    static Rc4State st;
+    return st;
+}
+
+void schedule(Rc4State& st, QByteArrayView key)
+{
+    const qsizetype length = key.size() > 256 ? 256 : key.size();
+    for (std::uint32_t n = 0; n < 256; ++n)
+        st.s[n] = n;
+    std::uint32_t j = 0;
+    for (std::uint32_t i = 0, k = 0; i < 256; ++i) {
+        const std::uint32_t t = st.s[i];
+        j = (j + t + static_cast<unsigned char>(key[k])) & 0xff;
+        st.s[i] = st.s[j];
+        st.s[j] = t;
+        if (++k == std::uint32_t(length))
+            k = 0;
+    }
+    st.i = 0;
+    st.j = 0;
+    st.keyed = true;
+}
+
+} // namespace
+
+namespace modCrypt {
+
+void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
+{
+    Rc4State& st = state();
+    if (!key.isEmpty())
+        schedule(st, key);
+    else if (!st.keyed)
+        schedule(st, ListKey); // never done by the editor; gives a defined state
+
+    std::uint32_t* const s = st.s;
+    std::uint32_t i = st.i;
+    std::uint32_t j = st.j;
+    for (std::size_t n = 0; n < length; ++n) {
+        i = (i + 1) & 0xff;
+        const std::uint32_t si = s[i];
+        j = (j + si) & 0xff;
+        const std::uint32_t sj = s[j];
+        s[i] = sj;
+        s[j] = si;
+        data[n] ^= static_cast<unsigned char>(s[(si + sj) & 0xff]);
+    }
+    st.i = i;
+    st.j = j;
+}
+
+void CryptBytes(QByteArray& buffer, QByteArrayView key)
+{
+    if (buffer.isEmpty()) {
+        CryptBytes(nullptr, 0, key);
+        return;
+    }
+    CryptBytes(reinterpret_cast<unsigned char*>(buffer.data()), std::size_t(buffer.size()), key);
+}
+
+} // namespace modCrypt

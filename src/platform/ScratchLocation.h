@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Where the scratch files live. The program's own directory when it is
+// writable, otherwise a private per-user directory (0700) under the user's
+// local data location.
+QString defaultScratchBase();
+
+// The private per-user directory (0700) for the files of duplicate removal,
+// in place of a shared system directory.
+QString defaultPrivateToolDir();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QuestionRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Small helpers to make and inspect list files in tests.
+namespace TestLists {
+
+// A question with answers "<text> A" .. "<text> D".
+QuestionRecord record(const QString& text, int correct = 1, int difficulty = 1);
+// n questions "<prefix> 1" .. "<prefix> n".
+QList<QuestionRecord> records(int n, const QString& prefix = QStringLiteral("Domanda"));
+
+// Writes records as an enciphered list file (formatted and enciphered by our
+// own code; see OpenSslRc4 for an independent cipher).
+void writeList(const QString& path, const QList<QuestionRecord>& records);
+// Deciphers and reads a list file; fails the test's QVERIFY through an
+// exception when it does not read.
+QList<QuestionRecord> readList(const QString& path);
+
+QByteArray bytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& data);
+// Names of the files in dir (hidden ones included, lock files excluded).
+QStringList files(const QString& dir);
+
+} // namespace TestLists

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Dialogs;
 class ListError;
@@ -103,6 +104,13 @@ private:
     // Enables Command1, Command3, Command4 and Command5.
     void enableEditCommands();
     void fillFields(const QuestionRecord& record);
+    // Runs the checks of the add operation in order and reports the first
+    // that fails; the record to store when all pass (double quotes replaced,
+    // also in the fields).
+    std::optional<QuestionRecord> checkedQuestion();
+    // Appends record, first removing record replacedIndex when it is >= 0, in
+    // one change of the list file; refills the list box. Reports a failure.
+    bool storeQuestion(const QuestionRecord& record, int replacedIndex);
 
     void spin(QLineEdit* field, int delta, int low, int high);
 

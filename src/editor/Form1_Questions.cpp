@@ -1,23 +1,338 @@
 // Opening and creating lists, selecting, adding, saving and deleting questions.
+//
+// Every command reads the list file afresh and, when it changes the list,
+// puts the complete new list at its path in one atomic step: whatever fails,
+// the file holds the list as it was before or as it is after, and the list
+// box and the count show what the file holds.
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "Cp1252.h"
 #include "Dialogs.h"
+#include "FileOps.h"
 #include "ListError.h"
+#include "ListFile.h"
+#include "ListText.h"
+#include "ScratchDir.h"
 
-void Form1::carica_Click() {}
-void Form1::newlist_Click() {}
-void Form1::domandevecchie_Click() {}
-bool Form1::Command1_Click() { return false; }
-void Form1::Command2_Click() {}
-void Form1::Command3_Click() {}
-void Form1::Command4_Click() {}
-void Form1::Command5_Click() {}
-void Form1::showList(const QList<QuestionRecord>&) {}
-void Form1::showList(const QStringList&) {}
-void Form1::setSelection(int) {}
-int Form1::selection() const { return -1; }
-void Form1::showFailure(const ListError&) {}
-bool Form1::requireOpenList() { return false; }
-void Form1::enableEditCommands() {}
-void Form1::fillFields(const QuestionRecord&) {}
+#include <optional>
+
+namespace {
+
+const QString ListFilter = QStringLiteral("Lista Domande|*.dom");
+const QString NewQuestionHint =
+    QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
+constexpr int MaxAnswerLength = 28;
+
+// The number with which a text begins, as a decimal number; 0 when it does
+// not begin with one (the empty text included).
+double leadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80)
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80)
+            ++i;
+    }
+    bool ok = false;
+    const double value = text.mid(start, i - start).toDouble(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+bool Form1::requireOpenList()
+{
+    if (!ListPath.isEmpty())
+        return true;
+    m_dialogs.message(QStringLiteral("Attenzione:"),
+                      QStringLiteral("Nessuna lista è aperta. Aprire o creare una lista dal "
+                                     "menu File."),
+                      Dialogs::Icon::Exclamation);
+    return false;
+}
+
+void Form1::showFailure(const ListError& error)
+{
+    m_dialogs.message(QStringLiteral("Errore"),
+                      error.message() + QStringLiteral("\nLa lista non è stata modificata."),
+                      Dialogs::Icon::Critical);
+}
+
+void Form1::enableEditCommands()
+{
+    m_ui->Command1->setEnabled(true);
+    m_ui->Command3->setEnabled(true);
+    m_ui->Command4->setEnabled(true);
+    m_ui->Command5->setEnabled(true);
+}
+
+void Form1::showList(const QStringList& questionTexts)
+{
+    QListWidget* box = m_ui->domandevecchie;
+    m_refilling = true;
+    box->setUpdatesEnabled(false);
+    box->clear();
+    box->addItems(questionTexts);
+    box->setCurrentRow(-1);
+    box->setUpdatesEnabled(true);
+    m_refilling = false;
+    m_ui->Text1->setText(questionTexts.isEmpty() ? QString()
+                                                 : QString::number(questionTexts.size()));
+}
+
+void Form1::showList(const QList<QuestionRecord>& records)
+{
+    showList(ListText::questionTexts(records));
+}
+
+int Form1::selection() const
+{
+    return m_ui->domandevecchie->currentRow();
+}
+
+void Form1::setSelection(int index)
+{
+    QListWidget* box = m_ui->domandevecchie;
+    if (index < -1 || index >= box->count())
+        index = -1;
+    if (index == box->currentRow())
+        return;
+    if (index < 0) {
+        box->clearSelection();
+        box->setCurrentRow(-1); // runs domandevecchie_Click
+    } else {
+        box->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void Form1::fillFields(const QuestionRecord& record)
+{
+    m_ui->Text2->setText(record.question);
+    m_ui->Text3->setText(record.answers[0]);
+    m_ui->Text4->setText(record.answers[1]);
+    m_ui->Text5->setText(record.answers[2]);
+    m_ui->Text6->setText(record.answers[3]);
+    m_ui->Text7->setText(ListText::formatNumber(record.correct));
+    m_ui->Text8->setText(ListText::formatNumber(record.difficulty));
+}
+
+void Form1::carica_Click()
+{
+    if (busy())
+        return;
+    m_ui->stampas->setEnabled(true);
+    const QString path = m_dialogs.openFile(QStringLiteral("Carica lista domande:"), ListFilter);
+    if (path.isEmpty())
+        return;
+    QList<QuestionRecord> records;
+    try {
+        // A name that does not exist yet becomes a new, empty list.
+        if (FileOps::current().size(path) < 0)
+            FileOps::current().replaceAtomically(path, {});
+        records = ListFile::read(m_scratch, path);
+    } catch (const ListError& e) {
+        m_dialogs.message(QStringLiteral("Carica lista"),
+                          e.message() + QStringLiteral("\nLa lista «%1» non è stata aperta.")
+                                            .arg(displayName(path)),
+                          Dialogs::Icon::Critical);
+        return;
+    }
+    ListPath = path;
+    m_ui->usso->setText(path);
+    showList(records);
+    enableEditCommands();
+}
+
+void Form1::newlist_Click()
+{
+    if (busy())
+        return;
+    m_ui->stampas->setEnabled(true);
+    const QString path = m_dialogs.openFile(QStringLiteral("Crea lista domande:"), ListFilter);
+    if (path.isEmpty())
+        return;
+    try {
+        if (FileOps::current().size(path) > 0 &&
+            m_dialogs.message(QStringLiteral("Crea lista domande:"),
+                              QStringLiteral("Il file «%1» esiste già e non è vuoto. Svuotarlo e "
+                                             "creare una nuova lista al suo posto?")
+                                  .arg(displayName(path)),
+                              Dialogs::Icon::Exclamation,
+                              Dialogs::Buttons::YesNoDefaultNo) != Dialogs::Answer::Yes)
+            return;
+        FileOps::current().replaceAtomically(path, {});
+    } catch (const ListError& e) {
+        m_dialogs.message(QStringLiteral("Crea lista domande:"),
+                          e.message() + QStringLiteral("\nLa lista non è stata creata."),
+                          Dialogs::Icon::Critical);
+        return;
+    }
+    ListPath = path;
+    m_ui->usso->setText(path);
+    showList(QStringList());
+    enableEditCommands();
+}
+
+void Form1::domandevecchie_Click()
+{
+    m_ui->nuova->setText(QStringLiteral("no"));
+    const int index = selection();
+    if (index < 0 || ListPath.isEmpty()) {
+        Command2_Click();
+        return;
+    }
+    QuestionRecord record;
+    try {
+        record = ListFile::readUpTo(m_scratch, ListPath, index);
+    } catch (const ListError& e) {
+        m_dialogs.message(QStringLiteral("Errore"),
+                          e.message() + QStringLiteral("\nLa domanda non può essere mostrata."),
+                          Dialogs::Icon::Critical);
+        return;
+    }
+    fillFields(record);
+}
+
+void Form1::Command5_Click()
+{
+    if (busy())
+        return;
+    setSelection(-1);
+    m_ui->nuova->setText(QStringLiteral("si"));
+    Command2_Click();
+    m_ui->Text2->setText(NewQuestionHint);
+}
+
+void Form1::Command2_Click()
+{
+    m_ui->Text2->setText(QString());
+    m_ui->Text3->setText(QString());
+    m_ui->Text4->setText(QString());
+    m_ui->Text5->setText(QString());
+    m_ui->Text6->setText(QString());
+    m_ui->Text7->setText(QString());
+    m_ui->Text8->setText(QString());
+}
+
+std::optional<QuestionRecord> Form1::checkedQuestion()
+{
+    const double correct = leadingNumber(m_ui->Text7->text());
+    const double difficulty = leadingNumber(m_ui->Text8->text());
+    const auto refuse = [this](const QString& title, const QString& text) {
+        m_dialogs.message(title, text, Dialogs::Icon::Critical);
+        return std::nullopt;
+    };
+    if (correct < 1 || correct >= 5)
+        return refuse(QStringLiteral("Attenzione:"),
+                      QStringLiteral("In questo campo devi inserire un numero da 1 a 4, "
+                                     "corrispondente alla domanda esatta."));
+    if (difficulty < 1 || difficulty >= 16)
+        return refuse(QStringLiteral("Attenzione:"),
+                      QStringLiteral("In questo campo devi inserire un numero da 1 a 15, "
+                                     "corrispondente alla difficoltà della domanda."));
+    QLineEdit* const answers[] = {m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
+    for (int k = 0; k < 4; ++k)
+        if (answers[k]->text().size() > MaxAnswerLength)
+            return refuse(QString(),
+                          QStringLiteral("La possibilità %1 è troppo lunga, non verrebbe "
+                                         "visualizzata in modo corretto dal gioco. Modificarla "
+                                         "e riprovare.")
+                              .arg(k + 1));
+
+    QLineEdit* const texts[] = {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
+    // A character the list cannot hold is refused before anything changes.
+    for (QLineEdit* field : texts) {
+        const QString bad = Cp1252::firstUnencodable(field->text());
+        if (!bad.isEmpty())
+            return refuse(QStringLiteral("Attenzione:"),
+                          QStringLiteral("Il carattere «%1» non può essere salvato in una lista "
+                                         "di domande. Sostituirlo e riprovare.")
+                              .arg(bad));
+    }
+    // A list text has no escape for a double quote: it becomes two apostrophes,
+    // and the user sees the replacement.
+    for (QLineEdit* field : texts)
+        if (field->text().contains(QLatin1Char('"')))
+            field->setText(QString(field->text()).replace(QLatin1Char('"'), QStringLiteral("''")));
+
+    QuestionRecord record;
+    record.question = m_ui->Text2->text();
+    for (int k = 0; k < 4; ++k)
+        record.answers[k] = answers[k]->text();
+    record.correct = correct;
+    record.difficulty = difficulty;
+    return record;
+}
+
+bool Form1::storeQuestion(const QuestionRecord& record, int replacedIndex)
+{
+    try {
+        QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath);
+        if (replacedIndex >= 0 && replacedIndex < records.size())
+            records.removeAt(replacedIndex);
+        records.append(record);
+        ListFile::write(ListPath, records);
+        showList(records);
+        return true;
+    } catch (const ListError& e) {
+        showFailure(e);
+        return false;
+    }
+}
+
+bool Form1::Command1_Click()
+{
+    if (busy() || !requireOpenList())
+        return false;
+    const std::optional<QuestionRecord> record = checkedQuestion();
+    return record && storeQuestion(*record, -1);
+}
+
+void Form1::Command4_Click()
+{
+    if (busy() || !requireOpenList())
+        return;
+    const int index = selection();
+    const std::optional<QuestionRecord> record = checkedQuestion();
+    // A question that does not pass the checks stays in the fields, so that
+    // the user can correct it as the message asks.
+    if (!record)
+        return;
+    // A changed question replaces the selected one and moves to the end of
+    // the list; adding it and removing the old one are one change of the file.
+    const bool replaces = m_ui->nuova->text() == QLatin1String("no") && index >= 0;
+    if (!storeQuestion(*record, replaces ? index : -1))
+        return; // the fields keep the question that could not be saved
+    domandevecchie_Click();
+}
+
+void Form1::Command3_Click()
+{
+    if (busy())
+        return;
+    if (m_ui->nuova->text() == QLatin1String("si")) {
+        Command2_Click();
+        m_ui->nuova->setText(QStringLiteral("no"));
+        return;
+    }
+    if (!requireOpenList())
+        return;
+    const int index = selection();
+    try {
+        QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath);
+        if (index >= 0 && index < records.size())
+            records.removeAt(index);
+        ListFile::write(ListPath, records);
+        showList(records);
+    } catch (const ListError& e) {
+        showFailure(e);
+    }
+}

@@ -42,8 +42,12 @@ QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetyp
     auto file = FileOps::current().openForReading(scratch.workingCopy());
     RecordReader reader(file.get());
     QuestionRecord last;
-    for (qsizetype k = 0; k <= index && !reader.atEnd(); ++k)
+    for (qsizetype k = 0; k <= index; ++k) {
+        if (reader.atEnd())
+            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
+                                .arg(index + 1));
         last = reader.next();
+    }
     return last;
 }
 

@@ -27,8 +27,8 @@ namespace ListFile {
 // gone afterwards. Throws ListError when the list does not read to its end.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path);
 
-// Deciphers and reads records 0 to index (all of them when index is beyond
-// the end); returns the last one read. Throws like read.
+// Deciphers and reads records 0 to index; returns record index. Throws like
+// read, and when the list has no record index.
 QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index);
 
 // Enciphers plain list text and puts it at path atomically.

@@ -9,7 +9,9 @@
 class Dialogs {
 public:
     enum class Icon { Critical, Exclamation, Stop, Information };
-    enum class Buttons { Ok, YesNo }; // with YesNo, Yes is the default
+    // With YesNo, Yes is the default; YesNoDefaultNo is for questions whose
+    // Yes destroys something, where No is the safe default.
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
     enum class Answer { Ok, Yes, No };
 
     virtual ~Dialogs() = default;

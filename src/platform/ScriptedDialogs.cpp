@@ -23,7 +23,9 @@ Dialogs::Answer ScriptedDialogs::message(const QString& title, const QString& te
     m_shown.append(s);
     if (onShow)
         onShow(s);
-    const Answer fallback = buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    const Answer fallback = buttons == Buttons::Ok      ? Answer::Ok
+                          : buttons == Buttons::YesNo ? Answer::Yes
+                                                      : Answer::No;
     if (m_answers.isEmpty()) {
         ++m_unscripted;
         return fallback;

@@ -10,7 +10,7 @@
 
 // Dialogs for tests: answers come from a queue, and everything shown is
 // recorded. With an empty queue a message box takes its default button (OK,
-// or Yes), and a file dialog or input box is cancelled; such a call is counted
+// Yes, or No for YesNoDefaultNo), and a file dialog or input box is cancelled; such a call is counted
 // as unscripted so that a test can tell.
 class ScriptedDialogs : public Dialogs {
 public:

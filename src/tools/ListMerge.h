@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ScratchDir;
+
+// "Unisci liste": appends the questions of one list to another.
+namespace ListMerge {
+
+struct Outcome {
+    qsizetype firstCount = 0;  // questions the first list had
+    qsizetype secondCount = 0; // questions added from the second list
+    QStringList texts;         // question texts of the merged list, in order
+};
+
+// Puts at first the records of first followed by those of second, each in
+// its own order and unchanged; nothing is compared. Both lists are read
+// completely before anything is written, and first is replaced in one step;
+// second is never written. first and second may name the same file.
+// Throws ListError, with neither file changed, when a list is missing or does
+// not read to its end, or when a file step fails.
+Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second);
+
+} // namespace ListMerge

@@ -125,7 +125,10 @@ void FileOps::replaceAtomically(const QString& path, QByteArrayView data)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString());
-    if (file.write(data.data(), data.size()) != data.size()) {
+    // The explicit flush matters: commit() does not notice when the data
+    // still buffered fails to reach the disk, and would put a truncated list
+    // in place (disk full, file size limit).
+    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         failOn(QStringLiteral("Il salvataggio della lista"), path, reason);

@@ -1,0 +1,245 @@
+#include "Form1.h"
+
+#include "ui_Form1.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+bool allDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QString digitsOf(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    return digits;
+}
+
+// The digits-only input filter of SetNumericOnly. It works on what the user
+// types, pastes or drops; setText from the program passes unfiltered, which a
+// QValidator would not allow.
+class DigitsOnlyFilter : public QObject {
+public:
+    explicit DigitsOnlyFilter(QLineEdit* box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+        // Catches what no event shows us, e.g. "Incolla" of the context menu.
+        // textEdited comes before textChanged, so m_before still holds the
+        // text before the edit when stripNonDigits runs.
+        m_before = box->text();
+        connect(box, &QLineEdit::textEdited, this, &DigitsOnlyFilter::stripNonDigits);
+        connect(box, &QLineEdit::textChanged, this, [this] { m_before = m_box->text(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_box)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                if (!m_box->isReadOnly())
+                    m_box->insert(digitsOf(QGuiApplication::clipboard()->text()));
+                return true;
+            }
+            // Printable text that is not a digit is dropped; editing and
+            // navigation keys (no text, or control characters) pass.
+            const QString text = key->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && !allDigits(text))
+                return true;
+            return false;
+        }
+        case QEvent::InputMethod: {
+            auto* im = static_cast<QInputMethodEvent*>(event);
+            return !allDigits(im->commitString()) || !im->preeditString().isEmpty();
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QMimeData* data = drop->mimeData();
+            if (data == nullptr || !allDigits(data->text())) {
+                drop->ignore();
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Keeps only the digits of what an edit inserted; text that was there
+    // before (set by the program) stays as it is.
+    void stripNonDigits(const QString& after)
+    {
+        const QString& before = m_before;
+        qsizetype prefix = 0;
+        const qsizetype shorter = std::min(before.size(), after.size());
+        while (prefix < shorter && before.at(prefix) == after.at(prefix))
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix
+               && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
+            ++suffix;
+        const QString inserted = after.mid(prefix, after.size() - prefix - suffix);
+        if (allDigits(inserted))
+            return;
+        const QString kept = digitsOf(inserted);
+        m_box->setText(after.left(prefix) + kept + after.right(suffix));
+        m_box->setCursorPosition(int(prefix + kept.size()));
+    }
+
+    QLineEdit* m_box;
+    QString m_before; // the text before the current edit
+};
+
+// Prize texts of the difficulties 1 to 15.
+constexpr std::array<const char16_t*, 15> Prizes = {
+    u"50 Euro",      u"100 Euro",     u"200 Euro",       u"300 Euro",      u"500 Euro",
+    u"1.000 Euro",   u"2.000 Euro",   u"4.000 Euro",     u"8.000 Euro",    u"16.000 Euro",
+    u"35.000 Euro",  u"70.000 Euro",  u"150.000 Euro",   u"300.000 Euro",  u"1.000.000 Euro",
+};
+
+} // namespace
+
+Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& toolDir,
+             QWidget* parent)
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui::Form1>()),
+      m_dialogs(dialogs),
+      m_scratch(scratch),
+      m_toolDir(toolDir)
+{
+    // The images are compiled into the static library; without this the
+    // linker would drop them.
+    Q_INIT_RESOURCE(resources);
+
+    m_ui->setupUi(this);
+
+    // Fixed size: the client area of the form, the menu bar above it; no
+    // maximize button.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    Ui::Form1& ui = *m_ui;
+
+    connect(ui.domandevecchie, &QListWidget::currentRowChanged, this, [this](int) {
+        if (!m_refilling)
+            domandevecchie_Click();
+    });
+    connect(ui.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(ui.Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(ui.Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(ui.Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
+    connect(ui.Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+    connect(ui.Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+    connect(ui.Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
+    connect(ui.Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
+    connect(ui.Text8, &QLineEdit::textChanged, this, &Form1::Text8_Change);
+
+    connect(ui.newlist, &QAction::triggered, this, &Form1::newlist_Click);
+    connect(ui.carica, &QAction::triggered, this, &Form1::carica_Click);
+    connect(ui.stampas, &QAction::triggered, this, &Form1::stampas_Click);
+    connect(ui.esci, &QAction::triggered, this, &Form1::esci_Click);
+    connect(ui.unisci, &QAction::triggered, this, &Form1::unisci_Click);
+    connect(ui.dopp, &QAction::triggered, this, &Form1::dopp_Click);
+    connect(ui.ttt, &QAction::triggered, this, &Form1::ttt_Click);
+
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::Form_Load()
+{
+    SetNumericOnly(m_ui->Text7);
+    SetNumericOnly(m_ui->Text8);
+}
+
+void Form1::SetNumericOnly(QLineEdit* box)
+{
+    static constexpr const char* Marker = "quorvoDigitsOnly";
+    if (box == nullptr || box->property(Marker).toBool())
+        return;
+    box->setProperty(Marker, true);
+    new DigitsOnlyFilter(box);
+}
+
+// One step up or down within [low, high]. A value outside the range only
+// comes back from the side where it lies; an empty field or one that is not
+// a number stays as it is, and so does a disabled field.
+void Form1::spin(QLineEdit* field, int delta, int low, int high)
+{
+    bool ok = false;
+    const int value = field->text().toInt(&ok);
+    if (!ok || !field->isEnabled())
+        return;
+    const bool inBounds = delta > 0 ? value < high : value > low;
+    if (inBounds)
+        field->setText(QString::number(value + delta));
+}
+
+void Form1::Command7_Click() { spin(m_ui->Text7, +1, 1, 4); }
+void Form1::Command8_Click() { spin(m_ui->Text7, -1, 1, 4); }
+void Form1::Command9_Click() { spin(m_ui->Text8, +1, 1, 15); }
+void Form1::Command10_Click() { spin(m_ui->Text8, -1, 1, 15); }
+
+QString Form1::prizeFor(const QString& difficultyText)
+{
+    for (int level = 1; level <= int(Prizes.size()); ++level)
+        if (difficultyText == QString::number(level))
+            return QString::fromUtf16(Prizes[level - 1]);
+    return {};
+}
+
+void Form1::Text8_Change()
+{
+    const QString prize = prizeFor(m_ui->Text8->text());
+    m_ui->Text8->setToolTip(prize);
+    m_ui->Command9->setToolTip(prize);
+    m_ui->Command10->setToolTip(prize);
+}
+
+void Form1::esci_Click()
+{
+    close();
+}
+
+// A running duplicate-removal pass is asked to stop first; the pass closes
+// the window when it has ended.
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (m_passRunning) {
+        m_closeRequested = true;
+        Command6_Click();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,53 @@
+#include "Fonts.h"
+#include "Form1.h"
+#include "ListError.h"
+#include "QtDialogs.h"
+#include "ScratchDir.h"
+#include "ScratchLocation.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+#include <optional>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+
+    // The standard buttons of message boxes in Italian ("Sì", "No", "Annulla").
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_it"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    registerApplicationFonts();
+
+    std::optional<ScratchDir> scratch;
+    std::optional<ScratchDir> toolDir;
+    try {
+        scratch.emplace(ScratchDir::acquire(defaultScratchBase()));
+        toolDir.emplace(defaultPrivateToolDir());
+    } catch (const ListError& error) {
+        QtDialogs(nullptr).message(QStringLiteral("Errore"), error.message(),
+                                   Dialogs::Icon::Critical);
+        return 1;
+    }
+
+    QtDialogs dialogs;
+    Form1 window(dialogs, *scratch, *toolDir);
+    dialogs.setParent(&window);
+
+    // Centred on the screen, frame included.
+    window.adjustSize();
+    if (const QScreen* screen = window.screen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+
+    return app.exec();
+}

@@ -1,0 +1,11 @@
+# Printing: EasyPrint and the question sheet on a recording device, the print
+# dialog, and a sheet printed through a real CUPS queue into a PDF.
+quorvo_add_test(test_easyprint
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_easyprint.cpp
+  LIBS print platform
+  LABELS print)
+
+quorvo_add_test(test_sheet
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sheet.cpp
+  LIBS print platform
+  LABELS print)

@@ -12,6 +12,7 @@
 
 class Dialogs;
 class ListError;
+class PrinterDevice;
 class QCloseEvent;
 class QLineEdit;
 class ScratchDir;
@@ -122,6 +123,11 @@ private:
     bool busy() const { return m_passRunning; }
 
     // --- printing (Form1_Print.cpp) ---
+public:
+    // Tests print on a device of their own; empty for the system printer.
+    std::function<std::unique_ptr<PrinterDevice>()> printerDeviceFactory;
+
+private:
 
     std::unique_ptr<Ui::Form1> m_ui;
     Dialogs& m_dialogs;

@@ -121,6 +121,13 @@ private:
     // True (after telling the user nothing) when a pass runs and a list
     // command must not start now.
     bool busy() const { return m_passRunning; }
+    // The thirteen controls that a pass disables: the list box, the entry
+    // fields and the command buttons.
+    QList<QWidget*> passControls() const;
+    // How often (ms) a pass lets the window handle its events: often enough
+    // for a live progress line and Annulla, rarely enough to cost nothing.
+    int m_eventIntervalMs = 50;
+    friend class TestForm1Tools; // shortens the interval to drive a pass step by step
 
     // --- printing (Form1_Print.cpp) ---
 public:

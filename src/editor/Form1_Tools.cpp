@@ -1,8 +1,177 @@
 // Duplicate removal, merging and searching, driven from the Strumenti menu.
+// The work itself is in tools/; these handlers only drive it and show its
+// results.
 #include "Form1.h"
 #include "ui_Form1.h"
 
-void Form1::dopp_Click() {}
-void Form1::Command6_Click() {}
-void Form1::unisci_Click() {}
-void Form1::ttt_Click() {}
+#include "Dialogs.h"
+#include "DuplicateRemoval.h"
+#include "ListError.h"
+#include "ListMerge.h"
+#include "ListSearch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <optional>
+
+namespace {
+
+const QString ListFilter = QStringLiteral("Lista Domande|*.dom");
+
+} // namespace
+
+QList<QWidget*> Form1::passControls() const
+{
+    const Ui::Form1& ui = *m_ui;
+    return {ui.domandevecchie, ui.Text2,    ui.Text3,    ui.Text4,    ui.Text5,
+            ui.Text6,          ui.Text7,    ui.Text8,    ui.Command1, ui.Command2,
+            ui.Command3,       ui.Command4, ui.Command5};
+}
+
+void Form1::dopp_Click()
+{
+    if (busy() || !requireOpenList())
+        return;
+    Ui::Form1& ui = *m_ui;
+    const int total = ui.domandevecchie->count();
+
+    // While the pass runs and yields to the window, no other list command
+    // may start: the menu commands are off as well (Esci stays, and stops
+    // the pass through closeEvent).
+    m_passRunning = true;
+    const QList<QWidget*> controls = passControls();
+    for (QWidget* control : controls)
+        control->setEnabled(false);
+    const QList<QAction*> commands = {ui.newlist, ui.carica, ui.stampas,
+                                      ui.unisci,  ui.dopp,   ui.ttt};
+    QList<bool> commandsEnabled;
+    for (QAction* command : commands) {
+        commandsEnabled.append(command->isEnabled());
+        command->setEnabled(false);
+    }
+    const auto endPass = [&] {
+        for (QWidget* control : controls)
+            control->setEnabled(true);
+        for (qsizetype k = 0; k < commands.size(); ++k)
+            commands[k]->setEnabled(commandsEnabled[k]);
+        m_passRunning = false;
+    };
+
+    ui.annulla->setText(QStringLiteral("no"));
+    ui.Picture1->show();
+    QCoreApplication::processEvents(); // paint the panel before the first question
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+
+    // Before every question: a stop asked for with Annulla takes effect here,
+    // then the progress line names the question. Events are handled at a
+    // bounded rate, not once per question.
+    const auto beforeQuestion = [&](qsizetype position) {
+        if (ui.annulla->text() == QLatin1String("si"))
+            return false;
+        ui.Label5->setText(QStringLiteral("<Confronto domanda %1 di %2>").arg(position).arg(total));
+        if (sinceEvents.elapsed() >= m_eventIntervalMs) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return true;
+    };
+
+    DuplicateRemoval::Outcome outcome;
+    std::optional<ListError> failure;
+    try {
+        outcome = DuplicateRemoval::removeDuplicates(m_scratch, m_toolDir, ListPath, beforeQuestion);
+    } catch (const ListError& e) {
+        failure = e;
+    }
+    ui.Picture1->hide();
+
+    if (failure) {
+        showFailure(*failure);
+    } else if (!outcome.cancelled) {
+        m_dialogs.message(QStringLiteral("Operazione eseguita correttamente!!"),
+                          QStringLiteral("Sono stati trovati %1 doppioni, che sono stati "
+                                         "eliminati, ovviamente!")
+                              .arg(outcome.removed),
+                          Dialogs::Icon::Exclamation);
+        showList(outcome.keptTexts);
+    }
+    endPass();
+
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        close();
+    }
+}
+
+void Form1::Command6_Click()
+{
+    m_ui->annulla->setText(QStringLiteral("si"));
+}
+
+void Form1::unisci_Click()
+{
+    if (busy())
+        return;
+    const QString first = m_dialogs.openFile(QStringLiteral("Carica prima lista domande:"),
+                                             ListFilter);
+    if (first.isEmpty())
+        return;
+    const QString second = m_dialogs.openFile(QStringLiteral("Carica seconda lista domande:"),
+                                              ListFilter);
+    if (second.isEmpty())
+        return;
+
+    ListMerge::Outcome outcome;
+    try {
+        outcome = ListMerge::mergeLists(m_scratch, first, second);
+    } catch (const ListError& e) {
+        showFailure(e);
+        return;
+    }
+    m_dialogs.message(QStringLiteral("Operazione Riuscita!"),
+                      QStringLiteral("La lista ") + second +
+                          QStringLiteral(" è stata inserita all'interno della lista ") + first +
+                          QStringLiteral("."),
+                      Dialogs::Icon::Exclamation);
+
+    // The merged list is the open list, ready to be edited and printed.
+    ListPath = first;
+    m_ui->usso->setText(first);
+    showList(outcome.texts);
+    enableEditCommands();
+    m_ui->stampas->setEnabled(true);
+}
+
+void Form1::ttt_Click()
+{
+    if (busy())
+        return;
+    const QString needle = m_dialogs.inputBox(
+        QStringLiteral("Trova:"),
+        QStringLiteral("Immetti qua sotto la stringa da cercare all'interno della lista."));
+
+    QStringList texts;
+    const QListWidget* box = m_ui->domandevecchie;
+    texts.reserve(box->count());
+    for (int k = 0; k < box->count(); ++k)
+        texts.append(box->item(k)->text());
+
+    for (qsizetype i = ListSearch::findNext(texts, needle); i >= 0;
+         i = ListSearch::findNext(texts, needle, i + 1)) {
+        // A match is shown as a click on it would show it, also when it is
+        // the question already selected.
+        if (selection() == int(i))
+            domandevecchie_Click();
+        else
+            setSelection(int(i));
+        if (m_dialogs.message(QStringLiteral("Trovato!"),
+                              QStringLiteral("Risultato trovato! Proseguo con la ricerca?"),
+                              Dialogs::Icon::Critical,
+                              Dialogs::Buttons::YesNo) == Dialogs::Answer::No)
+            break;
+    }
+    m_dialogs.message(QStringLiteral("Trova:"), QStringLiteral("Ricerca terminata."),
+                      Dialogs::Icon::Critical);
+}

@@ -1,0 +1,683 @@
+// The Strumenti commands of the main window (Elimina doppioni, Unisci liste,
+// Trova), driven offscreen through its controls with scripted dialogs.
+#include "FailingFileOps.h"
+#include "Form1.h"
+#include "ListFile.h"
+#include "ListText.h"
+#include "ScratchDir.h"
+#include "ScriptedDialogs.h"
+#include "TestLists.h"
+#include "ui_Form1.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace TestLists;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString DoneTitle = s("Operazione eseguita correttamente!!");
+QString doneText(int removed)
+{
+    return s("Sono stati trovati %1 doppioni, che sono stati eliminati, ovviamente!").arg(removed);
+}
+
+// Texts with difficulty k + 1 for record k, so that a kept record shows which
+// of equal texts it was.
+QList<QuestionRecord> numbered(const QStringList& texts)
+{
+    QList<QuestionRecord> out;
+    for (int k = 0; k < texts.size(); ++k)
+        out.append(record(texts[k], 1 + k % 4, 1 + k % 15));
+    return out;
+}
+
+QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions)
+{
+    QList<QuestionRecord> out;
+    for (int p : positions)
+        out.append(from[p]);
+    return out;
+}
+
+} // namespace
+
+// A main window with scripted dialogs, its own scratch directories and a
+// folder for list files.
+class TestForm1Tools : public QObject {
+    Q_OBJECT
+
+    struct Editor {
+        QTemporaryDir root;
+        ScratchDir scratch{root.filePath(s("scratch"))};
+        ScratchDir tools{root.filePath(s("tools"))};
+        ScriptedDialogs dialogs;
+        std::unique_ptr<Form1> window;
+
+        Editor()
+        {
+            window = std::make_unique<Form1>(dialogs, scratch, tools);
+            window->show();
+        }
+        Ui::Form1& ui() { return window->ui(); }
+        QString path(const QString& name) const { return root.filePath(name); }
+        QString list(const QString& name, const QList<QuestionRecord>& records)
+        {
+            writeList(path(name), records);
+            return path(name);
+        }
+        void open(const QString& listPath)
+        {
+            dialogs.answerText(listPath);
+            window->carica_Click();
+            dialogs.clear();
+        }
+        QStringList boxTexts()
+        {
+            QStringList out;
+            for (int k = 0; k < ui().domandevecchie->count(); ++k)
+                out.append(ui().domandevecchie->item(k)->text());
+            return out;
+        }
+        QStringList fields()
+        {
+            return {ui().Text2->text(), ui().Text3->text(), ui().Text4->text(), ui().Text5->text(),
+                    ui().Text6->text(), ui().Text7->text(), ui().Text8->text()};
+        }
+        QList<QWidget*> passControls() { return window->passControls(); }
+        bool controlsEnabled()
+        {
+            for (QWidget* w : passControls())
+                if (!w->isEnabled())
+                    return false;
+            return true;
+        }
+        bool controlsDisabled()
+        {
+            for (QWidget* w : passControls())
+                if (w->isEnabled())
+                    return false;
+            return true;
+        }
+        bool scratchEmpty() const
+        {
+            return files(scratch.path()).isEmpty() && files(tools.path()).isEmpty();
+        }
+        // Runs hook whenever the pass lets the window handle its events,
+        // which it then does before every question.
+        void runPass(const std::function<void()>& hook)
+        {
+            window->m_eventIntervalMs = 0;
+            QTimer timer;
+            timer.setInterval(0);
+            QObject::connect(&timer, &QTimer::timeout, hook);
+            timer.start();
+            window->dopp_Click();
+            timer.stop();
+            window->m_eventIntervalMs = 50;
+        }
+    };
+
+private Q_SLOTS:
+    void removeDuplicates_data();
+    void removeDuplicates();
+    void progressLineAndControlsDuringPass();
+    void cancelWithAnnulla_data();
+    void cancelWithAnnulla();
+    void annullaOnLargeList();
+    void twoPassesOnDifferentLists();
+    void removeDuplicatesWithoutList();
+    void otherCommandsWaitForPass();
+    void closingWindowStopsPass();
+    void removeDuplicatesFileFaults();
+
+    void merge_data();
+    void merge();
+    void mergeCancelled_data();
+    void mergeCancelled();
+    void mergeSameFileTwice();
+    void mergeIntoOtherThanOpenList();
+    void mergeMissingSecondList();
+    void mergeFileFaults();
+
+    void search_data();
+    void search();
+    void searchWhileEnteringNewQuestion();
+};
+
+void TestForm1Tools::removeDuplicates_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("three equal texts, other answers") << QStringList{s("A?"), s("A?"), s("A?")}
+                                                      << QList<int>{0};
+    QTest::newRow("repeats among others")
+        << QStringList{s("Uno"), s("Due"), s("Uno"), s("Tre"), s("Due")} << QList<int>{0, 1, 3};
+    QTest::newRow("case and trailing space count")
+        << QStringList{s("Perché?"), s("perché?"), s("Perché? ")} << QList<int>{0, 1, 2};
+    QTest::newRow("no repeats, order kept") << QStringList{s("C"), s("A"), s("B")}
+                                            << QList<int>{0, 1, 2};
+    QTest::newRow("one question") << QStringList{s("Sola")} << QList<int>{0};
+    QTest::newRow("empty list") << QStringList{} << QList<int>{};
+}
+
+void TestForm1Tools::removeDuplicates()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, kept);
+    Editor ed;
+    const QList<QuestionRecord> records = numbered(texts);
+    const QString list = ed.list(s("lista.dom"), records);
+    ed.open(list);
+    ed.ui().Text2->setText(s("in corso"));
+
+    ed.window->dopp_Click();
+
+    const QList<QuestionRecord> expected = pick(records, kept);
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    const auto box = ed.dialogs.messages().first();
+    QCOMPARE(box.title, DoneTitle);
+    QCOMPARE(box.text, doneText(int(texts.size() - kept.size())));
+    QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(box.buttons, Dialogs::Buttons::Ok);
+    QVERIFY(readList(list) == expected);
+    QCOMPARE(ed.boxTexts(), ListText::questionTexts(expected));
+    QCOMPARE(ed.ui().Text1->text(), expected.isEmpty() ? QString() : QString::number(kept.size()));
+    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.ui().Text2->text(), s("in corso"));
+    QVERIFY(ed.controlsEnabled());
+    QVERIFY(ed.ui().Picture1->isHidden());
+    QVERIFY(ed.scratchEmpty());
+}
+
+void TestForm1Tools::progressLineAndControlsDuringPass()
+{
+    Editor ed;
+    ed.open(ed.list(s("lista.dom"), numbered({s("A"), s("B"), s("A"), s("C")})));
+
+    QStringList lines;
+    bool panelShown = true, controlsOff = true, menusOff = true;
+    ed.runPass([&] {
+        const QString line = ed.ui().Label5->text();
+        if (lines.isEmpty() || lines.last() != line)
+            lines.append(line);
+        panelShown = panelShown && ed.ui().Picture1->isVisible() &&
+                     ed.ui().Command6->isEnabled();
+        controlsOff = controlsOff && ed.controlsDisabled();
+        menusOff = menusOff && !ed.ui().carica->isEnabled() && !ed.ui().unisci->isEnabled() &&
+                   !ed.ui().ttt->isEnabled() && !ed.ui().dopp->isEnabled() &&
+                   !ed.ui().stampas->isEnabled();
+    });
+
+    QCOMPARE(lines, (QStringList{s("<Confronto>"), s("<Confronto domanda 1 di 4>"),
+                                 s("<Confronto domanda 2 di 4>"), s("<Confronto domanda 3 di 4>"),
+                                 s("<Confronto domanda 4 di 4>")}));
+    QVERIFY(panelShown);
+    QVERIFY(controlsOff);
+    QVERIFY(menusOff);
+    QVERIFY(ed.controlsEnabled());
+    QVERIFY(ed.ui().Picture1->isHidden());
+    QVERIFY(ed.ui().carica->isEnabled() && ed.ui().unisci->isEnabled() &&
+            ed.ui().ttt->isEnabled() && ed.ui().dopp->isEnabled() && ed.ui().stampas->isEnabled());
+}
+
+void TestForm1Tools::cancelWithAnnulla_data()
+{
+    QTest::addColumn<int>("clickDuring"); // question during which Annulla is clicked
+    QTest::addColumn<bool>("cancelled");
+
+    QTest::newRow("first question") << 1 << true;
+    QTest::newRow("in the middle") << 3 << true;
+    QTest::newRow("last question: too late") << 5 << false;
+}
+
+void TestForm1Tools::cancelWithAnnulla()
+{
+    QFETCH(int, clickDuring);
+    QFETCH(bool, cancelled);
+    Editor ed;
+    const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
+    const QString list = ed.list(s("lista.dom"), records);
+    ed.open(list);
+    ed.ui().domandevecchie->setCurrentRow(2);
+    const QByteArray before = bytes(list);
+    const QStringList fieldsBefore = ed.fields();
+
+    const QString clickLine = s("<Confronto domanda %1 di 5>").arg(clickDuring);
+    QString lastLine;
+    ed.runPass([&] {
+        lastLine = ed.ui().Label5->text();
+        if (lastLine == clickLine && ed.ui().annulla->text() == QLatin1String("no"))
+            QTest::mouseClick(ed.ui().Command6, Qt::LeftButton);
+    });
+
+    QVERIFY(ed.controlsEnabled());
+    QVERIFY(ed.ui().Picture1->isHidden());
+    QVERIFY(ed.scratchEmpty());
+    if (cancelled) {
+        // Stopped before the next question, and nothing changed.
+        QCOMPARE(lastLine, clickLine);
+        QVERIFY(ed.dialogs.messages().isEmpty());
+        QCOMPARE(bytes(list), before);
+        QCOMPARE(ed.boxTexts(), ListText::questionTexts(records));
+        QCOMPARE(ed.ui().domandevecchie->currentRow(), 2);
+        QCOMPARE(ed.ui().Text1->text(), s("5"));
+        QCOMPARE(ed.fields(), fieldsBefore);
+        // The next pass starts afresh and completes.
+        ed.window->dopp_Click();
+    }
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QCOMPARE(ed.dialogs.messages().first().text, doneText(2));
+    QVERIFY(readList(list) == pick(records, {0, 1, 3}));
+    QCOMPARE(ed.ui().Text1->text(), s("3"));
+}
+
+void TestForm1Tools::annullaOnLargeList()
+{
+    // At the window's own pace: the panel stays live on a long list while the
+    // events are handled at a bounded rate, not once per question.
+    Editor ed;
+    const int n = 100000;
+    const QString list = ed.list(s("grande.dom"), records(n));
+    ed.open(list);
+    const QByteArray before = bytes(list);
+
+    int yields = 0;
+    int clickedAt = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&] {
+        ++yields;
+        const QString line = ed.ui().Label5->text();
+        if (clickedAt == 0 && line.startsWith(s("<Confronto domanda "))) {
+            clickedAt = line.section(QLatin1Char(' '), 2, 2).toInt();
+            QTest::mouseClick(ed.ui().Command6, Qt::LeftButton);
+        }
+    });
+    timer.start();
+    ed.window->dopp_Click();
+    timer.stop();
+
+    QVERIFY2(clickedAt > 1 && clickedAt < n, qPrintable(QString::number(clickedAt)));
+    QVERIFY2(yields < 100, qPrintable(QString::number(yields)));
+    QVERIFY(ed.dialogs.messages().isEmpty());
+    QCOMPARE(bytes(list), before);
+    QCOMPARE(ed.ui().Text1->text(), QString::number(n));
+    QVERIFY(ed.ui().Picture1->isHidden());
+    QVERIFY(ed.controlsEnabled());
+    QVERIFY(ed.scratchEmpty());
+}
+
+void TestForm1Tools::twoPassesOnDifferentLists()
+{
+    Editor ed;
+    const QString first = ed.list(s("uno.dom"), numbered({s("A"), s("A"), s("B")}));
+    const QString second = ed.list(s("due.dom"), numbered({s("B"), s("A"), s("C")}));
+    ed.open(first);
+    ed.window->dopp_Click();
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QCOMPARE(ed.dialogs.messages().first().text, doneText(1));
+    ed.open(second);
+    ed.window->dopp_Click();
+
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QCOMPARE(ed.dialogs.messages().first().text, doneText(0));
+    QCOMPARE(ed.boxTexts(), (QStringList{s("B"), s("A"), s("C")}));
+    QCOMPARE(readList(first).size(), 2);
+}
+
+void TestForm1Tools::removeDuplicatesWithoutList()
+{
+    Editor ed;
+    ed.window->dopp_Click();
+
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QVERIFY(ed.dialogs.messages().first().text.contains(s("Nessuna lista")));
+    QVERIFY(ed.ui().Picture1->isHidden());
+    QVERIFY(ed.scratchEmpty());
+}
+
+void TestForm1Tools::otherCommandsWaitForPass()
+{
+    Editor ed;
+    const QString list = ed.list(s("lista.dom"), numbered({s("A"), s("A"), s("B")}));
+    ed.open(list);
+    const QString other = ed.list(s("altra.dom"), numbered({s("X")}));
+
+    bool tried = false;
+    ed.runPass([&] {
+        if (tried || !ed.ui().Label5->text().startsWith(s("<Confronto domanda")))
+            return;
+        tried = true;
+        // Menu commands are off; a handler reached some other way returns.
+        ed.ui().carica->trigger();
+        ed.ui().unisci->trigger();
+        ed.ui().ttt->trigger();
+        ed.ui().dopp->trigger();
+        ed.dialogs.answerText(other);
+        ed.window->carica_Click();
+        ed.window->unisci_Click();
+        ed.window->ttt_Click();
+        ed.window->dopp_Click();
+    });
+
+    QVERIFY(tried);
+    QCOMPARE(ed.window->ListPath, list);
+    QCOMPARE(ed.dialogs.shown().size(), 1); // the closing message of the pass only
+    QCOMPARE(ed.dialogs.messages().first().text, doneText(1));
+    QCOMPARE(ed.boxTexts(), (QStringList{s("A"), s("B")}));
+}
+
+void TestForm1Tools::closingWindowStopsPass()
+{
+    Editor ed;
+    const QString list = ed.list(s("lista.dom"), numbered({s("A"), s("A"), s("B"), s("C")}));
+    ed.open(list);
+    const QByteArray before = bytes(list);
+
+    ed.runPass([&] {
+        if (ed.ui().Label5->text() == s("<Confronto domanda 2 di 4>"))
+            ed.window->close();
+    });
+
+    QVERIFY(!ed.window->isVisible());
+    QCOMPARE(bytes(list), before);
+    QVERIFY(ed.dialogs.messages().isEmpty());
+    QVERIFY(ed.scratchEmpty());
+}
+
+void TestForm1Tools::removeDuplicatesFileFaults()
+{
+    const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C")});
+    const QList<QuestionRecord> expected = pick(records, {0, 1, 3});
+    for (int k = 1;; ++k) {
+        Editor ed;
+        const QString list = ed.list(s("lista.dom"), records);
+        ed.open(list);
+        const QByteArray before = bytes(list);
+        FailingFileOps ops(k);
+        {
+            FileOpsOverride use(&ops);
+            ed.window->dopp_Click();
+        }
+        const QString context = s("step %1 failed:\n").arg(k) + ops.log().join(u'\n');
+        QVERIFY2(ed.dialogs.messages().size() == 1, qPrintable(context));
+        const bool done = ed.dialogs.messages().first().title == DoneTitle;
+        // Either nothing changed and the user was told, or the pass completed.
+        QVERIFY2(bytes(list) == (done ? ListFile::encipher(ListText::formatList(expected)) : before),
+                 qPrintable(context));
+        QCOMPARE(ed.boxTexts(), ListText::questionTexts(done ? expected : records));
+        QVERIFY2(ed.scratchEmpty(), qPrintable(context));
+        QVERIFY(ed.controlsEnabled());
+        QVERIFY(ed.ui().Picture1->isHidden());
+        if (!ops.failed()) {
+            QVERIFY(k > 5);
+            break;
+        }
+    }
+}
+
+void TestForm1Tools::merge_data()
+{
+    QTest::addColumn<int>("firstCount");
+    QTest::addColumn<int>("secondCount");
+
+    QTest::newRow("both with questions") << 3 << 2;
+    QTest::newRow("empty first list") << 0 << 2;
+    QTest::newRow("empty second list") << 3 << 0;
+}
+
+void TestForm1Tools::merge()
+{
+    QFETCH(int, firstCount);
+    QFETCH(int, secondCount);
+    Editor ed; // no list open before the merge
+    const QList<QuestionRecord> firstRecords = records(firstCount, s("Prima"));
+    const QList<QuestionRecord> secondRecords = records(secondCount, s("Seconda"));
+    const QString first = ed.list(s("prima.dom"), firstRecords);
+    const QString second = ed.list(s("seconda.dom"), secondRecords);
+    const QByteArray secondBefore = bytes(second);
+    ed.ui().Text2->setText(s("in corso"));
+
+    ed.dialogs.answerText(first);
+    ed.dialogs.answerText(second);
+    ed.window->unisci_Click();
+
+    const auto shown = ed.dialogs.shown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].title, s("Carica prima lista domande:"));
+    QCOMPARE(shown[1].title, s("Carica seconda lista domande:"));
+    QCOMPARE(shown[0].filter, s("Lista Domande|*.dom"));
+    QCOMPARE(shown[1].filter, s("Lista Domande|*.dom"));
+    QCOMPARE(shown[2].title, s("Operazione Riuscita!"));
+    QCOMPARE(shown[2].text, s("La lista ") + second +
+                                s(" è stata inserita all'interno della lista ") + first + s("."));
+    QCOMPARE(shown[2].icon, Dialogs::Icon::Exclamation);
+
+    const QList<QuestionRecord> merged = firstRecords + secondRecords;
+    QVERIFY(readList(first) == merged);
+    QCOMPARE(bytes(second), secondBefore);
+    QCOMPARE(ed.window->ListPath, first);
+    QCOMPARE(ed.ui().usso->text(), first);
+    QCOMPARE(ed.boxTexts(), ListText::questionTexts(merged));
+    QCOMPARE(ed.ui().Text1->text(), QString::number(firstCount + secondCount));
+    QCOMPARE(ed.ui().Text2->text(), s("in corso"));
+    // The merged list can be edited and printed at once.
+    QVERIFY(ed.ui().Command1->isEnabled() && ed.ui().Command3->isEnabled() &&
+            ed.ui().Command4->isEnabled() && ed.ui().Command5->isEnabled() &&
+            ed.ui().stampas->isEnabled());
+    QVERIFY(ed.scratchEmpty());
+}
+
+void TestForm1Tools::mergeCancelled_data()
+{
+    QTest::addColumn<bool>("cancelFirst");
+    QTest::newRow("first dialog") << true;
+    QTest::newRow("second dialog") << false;
+}
+
+void TestForm1Tools::mergeCancelled()
+{
+    QFETCH(bool, cancelFirst);
+    Editor ed;
+    const QString open = ed.list(s("aperta.dom"), records(2, s("Aperta")));
+    const QString other = ed.list(s("altra.dom"), records(1, s("Altra")));
+    ed.open(open);
+    const QByteArray openBefore = bytes(open);
+
+    ed.dialogs.answerText(cancelFirst ? QString() : other);
+    ed.dialogs.answerText(cancelFirst ? other : QString());
+    ed.window->unisci_Click();
+
+    QCOMPARE(ed.dialogs.shown().size(), cancelFirst ? 1 : 2);
+    QVERIFY(ed.dialogs.messages().isEmpty());
+    QCOMPARE(bytes(open), openBefore);
+    QCOMPARE(ed.window->ListPath, open);
+    QCOMPARE(ed.boxTexts(), (QStringList{s("Aperta 1"), s("Aperta 2")}));
+}
+
+void TestForm1Tools::mergeSameFileTwice()
+{
+    Editor ed;
+    const QList<QuestionRecord> recs = records(2);
+    const QString list = ed.list(s("lista.dom"), recs);
+    ed.dialogs.answerText(list);
+    ed.dialogs.answerText(list);
+    ed.window->unisci_Click();
+
+    QCOMPARE(ed.dialogs.messages().first().text,
+             s("La lista ") + list + s(" è stata inserita all'interno della lista ") + list +
+                 s("."));
+    QVERIFY(readList(list) == recs + recs);
+    QCOMPARE(ed.boxTexts(), (QStringList{s("Domanda 1"), s("Domanda 2"), s("Domanda 1"),
+                                         s("Domanda 2")}));
+    QCOMPARE(ed.ui().Text1->text(), s("4"));
+}
+
+void TestForm1Tools::mergeIntoOtherThanOpenList()
+{
+    // The second list was the open one: afterwards the first is open.
+    Editor ed;
+    const QString first = ed.list(s("prima.dom"), records(1, s("Prima")));
+    const QString second = ed.list(s("seconda.dom"), records(2, s("Seconda")));
+    ed.open(second);
+    const QByteArray secondBefore = bytes(second);
+
+    ed.dialogs.answerText(first);
+    ed.dialogs.answerText(second);
+    ed.window->unisci_Click();
+
+    QCOMPARE(ed.window->ListPath, first);
+    QCOMPARE(ed.ui().usso->text(), first);
+    QCOMPARE(bytes(second), secondBefore);
+    QCOMPARE(ed.boxTexts(), (QStringList{s("Prima 1"), s("Seconda 1"), s("Seconda 2")}));
+    QCOMPARE(ed.ui().Text1->text(), s("3"));
+}
+
+void TestForm1Tools::mergeMissingSecondList()
+{
+    Editor ed;
+    const QString first = ed.list(s("prima.dom"), records(2, s("Prima")));
+    ed.open(first);
+    const QByteArray before = bytes(first);
+    const QString missing = ed.path(s("manca.dom"));
+
+    ed.dialogs.answerText(first);
+    ed.dialogs.answerText(missing);
+    ed.window->unisci_Click();
+
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QCOMPARE(ed.dialogs.messages().first().icon, Dialogs::Icon::Critical);
+    QVERIFY(ed.dialogs.messages().first().text.contains(s("manca.dom")));
+    QCOMPARE(bytes(first), before);
+    QVERIFY(!QFile::exists(missing));
+    QCOMPARE(ed.boxTexts(), (QStringList{s("Prima 1"), s("Prima 2")}));
+    QVERIFY(ed.scratchEmpty());
+}
+
+void TestForm1Tools::mergeFileFaults()
+{
+    const QList<QuestionRecord> firstRecords = records(2, s("Prima"));
+    const QList<QuestionRecord> secondRecords = records(2, s("Seconda"));
+    const QByteArray merged = ListFile::encipher(ListText::formatList(firstRecords + secondRecords));
+    for (int k = 1;; ++k) {
+        Editor ed;
+        const QString first = ed.list(s("prima.dom"), firstRecords);
+        const QString second = ed.list(s("seconda.dom"), secondRecords);
+        const QByteArray firstBefore = bytes(first);
+        const QByteArray secondBefore = bytes(second);
+        FailingFileOps ops(k);
+        {
+            FileOpsOverride use(&ops);
+            ed.dialogs.answerText(first);
+            ed.dialogs.answerText(second);
+            ed.window->unisci_Click();
+        }
+        const QString context = s("step %1 failed:\n").arg(k) + ops.log().join(u'\n');
+        QVERIFY2(ed.dialogs.messages().size() == 1, qPrintable(context));
+        const bool done = ed.dialogs.messages().first().title == s("Operazione Riuscita!");
+        QVERIFY2(bytes(first) == (done ? merged : firstBefore), qPrintable(context));
+        QVERIFY2(bytes(second) == secondBefore, qPrintable(context));
+        QCOMPARE(ed.window->ListPath, done ? first : QString());
+        QVERIFY2(ed.scratchEmpty(), qPrintable(context));
+        if (!ops.failed()) {
+            QVERIFY(k > 5);
+            break;
+        }
+    }
+}
+
+void TestForm1Tools::search_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("noAt");            // answer No at this match (0: never)
+    QTest::addColumn<QList<int>>("selected"); // selection shown with each match box
+
+    QTest::newRow("no match") << s("Zanzibar") << 0 << QList<int>{};
+    QTest::newRow("capitals find small letters") << s("CITTÀ") << 0 << QList<int>{1, 3};
+    QTest::newRow("small letters find capitals") << s("città") << 0 << QList<int>{1, 3};
+    QTest::newRow("middle of a word") << s("ommed") << 0 << QList<int>{0};
+    QTest::newRow("empty string: every text but the empty one") << QString() << 0
+                                                                << QList<int>{0, 1, 3};
+    QTest::newRow("No at the first match") << s("città") << 1 << QList<int>{1};
+}
+
+void TestForm1Tools::search()
+{
+    QFETCH(QString, needle);
+    QFETCH(int, noAt);
+    QFETCH(QList<int>, selected);
+    Editor ed;
+    const QList<QuestionRecord> recs = {record(s("Chi scrisse la Divina Commedia?"), 1, 3),
+                                        record(s("In quale città è la Torre di Pisa?"), 2, 4),
+                                        record(QString(), 3, 5),
+                                        record(s("QUALE CITTÀ HA IL COLOSSEO?"), 4, 6)};
+    ed.open(ed.list(s("lista.dom"), recs));
+    ed.ui().domandevecchie->setCurrentRow(2);
+    const QStringList fieldsBefore = ed.fields();
+
+    ed.dialogs.answerText(needle);
+    for (int k = 1; k <= selected.size(); ++k)
+        ed.dialogs.answer(k == noAt ? Dialogs::Answer::No : Dialogs::Answer::Yes);
+    QList<int> seen;
+    QStringList shownQuestions;
+    ed.dialogs.onShow = [&](const ScriptedDialogs::Shown& box) {
+        if (box.title == s("Trovato!")) {
+            seen.append(ed.ui().domandevecchie->currentRow());
+            shownQuestions.append(ed.ui().Text2->text());
+        }
+    };
+    ed.window->ttt_Click();
+
+    const auto shown = ed.dialogs.shown();
+    QCOMPARE(shown.first().kind, ScriptedDialogs::Kind::InputBox);
+    QCOMPARE(shown.first().title, s("Trova:"));
+    QCOMPARE(shown.first().text,
+             s("Immetti qua sotto la stringa da cercare all'interno della lista."));
+    QCOMPARE(seen, selected);
+    for (int k = 0; k < selected.size(); ++k) {
+        const auto& box = shown[k + 1];
+        QCOMPARE(box.title, s("Trovato!"));
+        QCOMPARE(box.text, s("Risultato trovato! Proseguo con la ricerca?"));
+        QCOMPARE(box.icon, Dialogs::Icon::Critical);
+        QCOMPARE(box.buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(shownQuestions[k], recs[selected[k]].question); // the match is shown
+    }
+    QCOMPARE(shown.size(), selected.size() + 2);
+    QCOMPARE(shown.last().title, s("Trova:"));
+    QCOMPARE(shown.last().text, s("Ricerca terminata."));
+    QCOMPARE(shown.last().icon, Dialogs::Icon::Critical);
+    QCOMPARE(shown.last().buttons, Dialogs::Buttons::Ok);
+    if (selected.isEmpty()) {
+        QCOMPARE(ed.ui().domandevecchie->currentRow(), 2);
+        QCOMPARE(ed.fields(), fieldsBefore);
+    } else {
+        QCOMPARE(ed.ui().domandevecchie->currentRow(), selected.last());
+    }
+}
+
+void TestForm1Tools::searchWhileEnteringNewQuestion()
+{
+    Editor ed;
+    ed.open(ed.list(s("lista.dom"), records(3)));
+    ed.window->Command5_Click();
+    QCOMPARE(ed.ui().nuova->text(), s("si"));
+
+    ed.dialogs.answerText(s("DOMANDA 2"));
+    ed.dialogs.answer(Dialogs::Answer::Yes);
+    ed.window->ttt_Click();
+
+    QCOMPARE(ed.ui().nuova->text(), s("no"));
+    QCOMPARE(ed.ui().domandevecchie->currentRow(), 1);
+    QCOMPARE(ed.ui().Text2->text(), s("Domanda 2"));
+}
+
+QTEST_MAIN(TestForm1Tools)
+#include "test_form1_tools.moc"

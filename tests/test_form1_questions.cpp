@@ -58,7 +58,19 @@ struct Editor {
             out.append(ui().domandevecchie->item(k)->text());
         return out;
     }
-    void select(int row) { ui().domandevecchie->setCurrentRow(row); }
+    // As a click of the user on a line, or on no line at all.
+    void select(int row)
+    {
+        if (row < 0)
+            ui().domandevecchie->clearSelection();
+        else
+            ui().domandevecchie->setCurrentRow(row);
+    }
+    int selected()
+    {
+        const auto rows = ui().domandevecchie->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
     void fill(const QStringList& seven)
     {
         QLineEdit* fields[] = {ui().Text2, ui().Text3, ui().Text4, ui().Text5,
@@ -109,6 +121,7 @@ private Q_SLOTS:
     void newListAsksBeforeEmptying();
     void selectionShowsStoredQuestion();
     void newQuestionWhileSelected();
+    void focusDoesNotLoadQuestion();
     void clearFieldsBeforeAnyList();
     void checksInOrder_data();
     void checksInOrder();
@@ -160,7 +173,7 @@ void TestForm1Questions::openList()
     QCOMPARE(ed.ui().usso->text(), p);
     QCOMPARE(ed.boxTexts(), expected);
     QCOMPARE(ed.ui().Text1->text(), countText(expected.size()));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.selected(), -1);
     for (QPushButton* b : {ed.ui().Command1, ed.ui().Command3, ed.ui().Command4, ed.ui().Command5})
         QVERIFY(b->isEnabled());
     QVERIFY(ed.ui().stampas->isEnabled());
@@ -288,10 +301,32 @@ void TestForm1Questions::newQuestionWhileSelected()
     ed.openNew(QStringLiteral("l.dom"), records(3));
     ed.select(1);
     QTest::mouseClick(ed.ui().Command5, Qt::LeftButton);
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.selected(), -1);
     QCOMPARE(ed.flag(), QStringLiteral("si"));
     QCOMPARE(ed.fields(), (QStringList{Hint, {}, {}, {}, {}, {}, {}}));
     QCOMPARE(ed.ui().Text8->toolTip(), QString());
+}
+
+void TestForm1Questions::focusDoesNotLoadQuestion()
+{
+    // Tabbing into the list box makes a line current but selects nothing: a
+    // question being typed must stay.
+    Editor ed;
+    ed.openNew(QStringLiteral("l.dom"), records(3));
+    ed.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ed.window.get()));
+    ed.ui().Command5->click();
+    ed.ui().Text3->setText(QStringLiteral("scritta a mano"));
+    ed.ui().Text3->setFocus();
+    ed.ui().domandevecchie->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(ed.ui().Text3->text(), QStringLiteral("scritta a mano"));
+    QCOMPARE(ed.flag(), QStringLiteral("si"));
+    // A key press in the list box selects, and shows, a question.
+    QTest::keyClick(ed.ui().domandevecchie, Qt::Key_Down);
+    QVERIFY(ed.selected() >= 0);
+    QCOMPARE(ed.ui().Text2->text(), ed.boxTexts().at(ed.selected()));
+    QCOMPARE(ed.flag(), QStringLiteral("no"));
 }
 
 void TestForm1Questions::clearFieldsBeforeAnyList()
@@ -451,7 +486,7 @@ void TestForm1Questions::saveStates()
     QCOMPARE(readList(p).last().difficulty, 9.0);
     QCOMPARE(ed.boxTexts(), expected);
     QCOMPARE(ed.ui().Text1->text(), QString::number(expected.size()));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.selected(), -1);
     QCOMPARE(ed.fields(), QStringList(7, QString()));
     QCOMPARE(ed.flag(), QStringLiteral("no"));
     QVERIFY(ed.dialogs.messages().isEmpty());
@@ -478,7 +513,7 @@ void TestForm1Questions::saveRefusedKeepsTyping()
         QCOMPARE(bytes(p), before);
         QCOMPARE(ed.fields(), typed);
         QCOMPARE(ed.flag(), newQuestion ? QStringLiteral("si") : QStringLiteral("no"));
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), newQuestion ? -1 : 2);
+        QCOMPARE(ed.selected(), newQuestion ? -1 : 2);
         // Corrected, it is saved as the same kind of change.
         ed.ui().Text3->setText(QStringLiteral("z"));
         ed.ui().Command4->click();
@@ -525,7 +560,7 @@ void TestForm1Questions::deleteStates()
     QCOMPARE(ed.fields(), shownBefore); // the deletion leaves the fields alone
     QCOMPARE(ed.boxTexts(), expected);
     QCOMPARE(ed.ui().Text1->text(), QString::number(expected.size()));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.selected(), -1);
     if (selected < 0)
         QCOMPARE(bytes(p), before);
 }

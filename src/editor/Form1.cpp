@@ -147,9 +147,14 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
 
     Ui::Form1& ui = *m_ui;
 
-    connect(ui.domandevecchie, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!m_refilling)
-            domandevecchie_Click();
+    // The selection, not the current row: a list box that gets the focus
+    // makes its first line current without selecting it, which must not
+    // load a question over the fields.
+    connect(ui.domandevecchie, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_refilling || selection() == m_shownSelection)
+            return;
+        m_shownSelection = selection();
+        domandevecchie_Click();
     });
     connect(ui.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);

@@ -141,4 +141,5 @@ private:
     const ScratchDir& m_scratch;
     const ScratchDir& m_toolDir;
     bool m_refilling = false; // the list box is being refilled: no Click
+    int m_shownSelection = -1; // the selection domandevecchie_Click last saw
 };

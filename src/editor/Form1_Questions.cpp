@@ -83,6 +83,7 @@ void Form1::showList(const QStringList& questionTexts)
     box->addItems(questionTexts);
     box->setCurrentRow(-1);
     box->setUpdatesEnabled(true);
+    m_shownSelection = -1;
     m_refilling = false;
     m_ui->Text1->setText(questionTexts.isEmpty() ? QString()
                                                  : QString::number(questionTexts.size()));
@@ -95,7 +96,8 @@ void Form1::showList(const QList<QuestionRecord>& records)
 
 int Form1::selection() const
 {
-    return m_ui->domandevecchie->currentRow();
+    const QModelIndexList rows = m_ui->domandevecchie->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.constFirst().row();
 }
 
 void Form1::setSelection(int index)
@@ -103,14 +105,13 @@ void Form1::setSelection(int index)
     QListWidget* box = m_ui->domandevecchie;
     if (index < -1 || index >= box->count())
         index = -1;
-    if (index == box->currentRow())
+    if (index == selection())
         return;
-    if (index < 0) {
+    // Either change of the selection runs domandevecchie_Click.
+    if (index < 0)
         box->clearSelection();
-        box->setCurrentRow(-1); // runs domandevecchie_Click
-    } else {
+    else
         box->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-    }
 }
 
 void Form1::fillFields(const QuestionRecord& record)

@@ -9,3 +9,8 @@ quorvo_add_test(test_sheet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sheet.cpp
   LIBS print platform
   LABELS print)
+
+quorvo_add_test(test_frmexprint
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_frmexprint.cpp
+  LIBS editor print platform
+  LABELS print gui)

@@ -1,0 +1,414 @@
+// The print dialog: captions and the page estimate, the first-K choice, the
+// ways it closes (the working copy goes every time), and "Stampa lista" of the
+// main window that opens it.
+#include "Form1.h"
+#include "RecordingPrinterDevice.h"
+#include "ScratchDir.h"
+#include "ScriptedDialogs.h"
+#include "TestLists.h"
+#include "frmExPrint.h"
+#include "ListText.h"
+#include "ui_Form1.h"
+#include "ui_frmExPrint.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+struct Dialog {
+    QTemporaryDir root;
+    ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
+    ScriptedDialogs dialogs;
+    RecordingPrinterDevice* device = nullptr; // owned by the dialog
+    bool failingPrinter = false;
+    std::unique_ptr<frmExPrint> form;
+
+    explicit Dialog(const QString& count, int questions = -1, bool withDevice = true)
+    {
+        const int n = questions < 0 ? count.toInt() : questions;
+        QFile f(scratch.workingCopy());
+        if (f.open(QIODevice::WriteOnly))
+            f.write(ListText::formatList(TestLists::records(n)));
+        f.close();
+        PrinterDeviceFactory factory;
+        if (withDevice)
+            factory = [this] {
+                auto d = std::make_unique<RecordingPrinterDevice>();
+                device = d.get();
+                if (failingPrinter)
+                    d->failOn(QStringLiteral("enddoc"), 1, 482, QStringLiteral("Stampante spenta"));
+                return d;
+            };
+        form = std::make_unique<frmExPrint>(count, root.filePath(QStringLiteral("quiz.dom")),
+                                            dialogs, scratch, factory);
+    }
+    Ui::frmExPrint& ui() { return form->ui(); }
+    bool workingCopyExists() const { return QFile::exists(scratch.workingCopy()); }
+};
+
+// Runs action on the modal dialog that the next exec() shows.
+void onModalDialog(std::function<void(frmExPrint*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<frmExPrint*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        action(dialog);
+    });
+}
+
+} // namespace
+
+class TestFrmExPrint : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageEstimate_data();
+    void pageEstimate();
+    void val_data();
+    void val();
+    void load_captionsAndState_data();
+    void load_captionsAndState();
+    void controls_geometryAndFocusOrder();
+    void text3_aboveCountIsSetBack();
+    void text3_emptyGivesHeadingOnly();
+    void option1_untouchedGivesFifteen();
+    void closing_removesWorkingCopy_data();
+    void closing_removesWorkingCopy();
+    void stampa_printsTheLimitAndCloses();
+    void salvaPdf_writesPdfAndStaysOpen();
+    void stampas_noListOpen();
+    void stampas_printsAndRemovesWorkingCopy();
+    void stampas_unreadableListFile();
+};
+
+void TestFrmExPrint::pageEstimate_data()
+{
+    QTest::addColumn<double>("n");
+    QTest::addColumn<double>("pages");
+    const double table[][2] = {{0, 1},  {12, 1}, {13, 2}, {15, 2},  {26, 2},
+                               {27, 3}, {40, 3}, {41, 4}, {100, 8}, {-1, 1}};
+    for (const auto& row : table)
+        QTest::addRow("%g", row[0]) << row[0] << row[1];
+}
+
+void TestFrmExPrint::pageEstimate()
+{
+    QFETCH(double, n);
+    QFETCH(double, pages);
+    QCOMPARE(frmExPrint::pageEstimate(n), pages);
+}
+
+void TestFrmExPrint::val_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("number") << "27" << 27.0;
+    QTest::newRow("leading spaces") << "  12" << 12.0;
+    QTest::newRow("number then text") << "15abc" << 15.0;
+    QTest::newRow("decimal") << "2.5" << 2.5;
+    QTest::newRow("negative") << "-3" << -3.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("text") << "abc" << 0.0;
+}
+
+void TestFrmExPrint::val()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(frmExPrint::Val(text), value);
+}
+
+void TestFrmExPrint::load_captionsAndState_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("option2");
+    QTest::newRow("12") << "12" << "Tutte le 12 domande (1 pagine)";
+    QTest::newRow("13") << "13" << "Tutte le 13 domande (2 pagine)";
+    QTest::newRow("27") << "27" << "Tutte le 27 domande (3 pagine)";
+    QTest::newRow("empty list") << "" << "Tutte le  domande (1 pagine)";
+}
+
+void TestFrmExPrint::load_captionsAndState()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, option2);
+    Dialog d(count);
+    QCOMPARE(d.form->windowTitle(), QStringLiteral("Stampa..."));
+    QCOMPARE(d.ui().Option2->text(), option2);
+    QCOMPARE(d.ui().Option1->text(), QStringLiteral("Le prime              domande (2 pagine)"));
+    QVERIFY(d.ui().Option2->isChecked());
+    QVERIFY(!d.ui().Text3->isEnabled());
+    QCOMPARE(d.ui().Text3->text(), QStringLiteral("15"));
+    QCOMPARE(d.ui().Text1->text(), d.root.filePath(QStringLiteral("quiz.dom")));
+    QCOMPARE(d.ui().Text2->text(), QStringLiteral("Test: <INSERIRE TITOLO TEST>"));
+    QCOMPARE(d.form->QuestionLimit, frmExPrint::Val(count));
+    // The page was set up on the printer when the dialog loaded.
+    QVERIFY(d.device);
+    QCOMPARE(d.device->only({"paper", "orientation"}), (QStringList{"paper 9", "orientation 1"}));
+}
+
+void TestFrmExPrint::controls_geometryAndFocusOrder()
+{
+    Dialog d(QStringLiteral("5"));
+    auto& ui = d.ui();
+    const QList<QPair<QWidget*, QRect>> geometry = {
+        {ui.Label1, {16, 27, 94, 14}},   {ui.Text1, {113, 24, 263, 21}},
+        {ui.Label3, {17, 54, 94, 14}},   {ui.Text2, {113, 51, 263, 21}},
+        {ui.Frame2, {14, 88, 270, 69}},  {ui.Option1, {9, 17, 226, 17}},
+        {ui.Text3, {73, 15, 29, 21}},    {ui.Option2, {9, 38, 244, 15}},
+        {ui.cmdStampa, {299, 100, 75, 27}}, {ui.Command1, {299, 129, 75, 27}},
+        {ui.imglogo, {68, 280, 100, 100}}};
+    for (const auto& [widget, rect] : geometry)
+        QCOMPARE(widget->geometry(), rect);
+    QVERIFY(d.form->height() < 280); // the logo is never shown
+    QCOMPARE(ui.cmdStampa->font().pointSizeF(), 8.25);
+    QCOMPARE(ui.Label1->font().pointSizeF(), 8.25);
+
+    QWidget* expected[] = {ui.cmdStampa, ui.Text1, ui.Text2, ui.Option2, ui.Text3,
+                           ui.Option1, ui.Command1};
+    for (int k = 0; k + 1 < int(std::size(expected)); ++k)
+        QCOMPARE(expected[k]->nextInFocusChain(), expected[k + 1]);
+}
+
+void TestFrmExPrint::text3_aboveCountIsSetBack()
+{
+    Dialog d(QStringLiteral("12"));
+    d.ui().Option1->setChecked(true);
+    QVERIFY(d.ui().Text3->isEnabled());
+    d.ui().Text3->clear();
+    QTest::keyClicks(d.ui().Text3, QStringLiteral("20"));
+    const auto messages = d.dialogs.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("Attenzione:"));
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Il numero massimo di domande disponibili per questa lista di "
+                            "domande è 12."));
+    QCOMPARE(messages[0].icon, Dialogs::Icon::Stop);
+    QCOMPARE(d.ui().Text3->text(), QStringLiteral("12"));
+    QCOMPARE(d.ui().Option1->text(), QStringLiteral("Le prime              domande (1 pagine)"));
+    QCOMPARE(d.form->QuestionLimit, 12.0);
+}
+
+void TestFrmExPrint::text3_emptyGivesHeadingOnly()
+{
+    Dialog d(QStringLiteral("30"));
+    d.ui().Option1->setChecked(true);
+    d.ui().Text3->clear();
+    QVERIFY(d.dialogs.shown().isEmpty());
+    QCOMPARE(d.ui().Option1->text(), QStringLiteral("Le prime              domande (1 pagine)"));
+    QCOMPARE(d.form->QuestionLimit, 0.0);
+    d.ui().Text3->setText(QStringLiteral("27"));
+    QCOMPARE(d.ui().Option1->text(), QStringLiteral("Le prime              domande (3 pagine)"));
+    QCOMPARE(d.form->QuestionLimit, 27.0);
+    // Back to all the questions.
+    d.ui().Option2->setChecked(true);
+    QVERIFY(!d.ui().Text3->isEnabled());
+    QCOMPARE(d.form->QuestionLimit, 30.0);
+}
+
+void TestFrmExPrint::option1_untouchedGivesFifteen()
+{
+    Dialog d(QStringLiteral("5"));
+    d.ui().Option1->setChecked(true);
+    QCOMPARE(d.form->QuestionLimit, 15.0);
+    QVERIFY(d.dialogs.shown().isEmpty());
+}
+
+void TestFrmExPrint::closing_removesWorkingCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("printedQuestions");
+    QTest::addColumn<QStringList>("messageTitles");
+    QTest::newRow("Annulla") << "Annulla" << -1 << QStringList{};
+    QTest::newRow("close box") << "close box" << -1 << QStringList{};
+    QTest::newRow("Stampa") << "Stampa" << 3 << QStringList{};
+    QTest::newRow("Stampa, printer fails") << "fails" << 3 << QStringList{"EasyPrint"};
+    QTest::newRow("Stampa, list broken") << "broken" << -1 << QStringList{"Stampa..."};
+    QTest::newRow("Stampa, no printer, no PDF") << "no printer" << -1 << QStringList{};
+}
+
+void TestFrmExPrint::closing_removesWorkingCopy()
+{
+    QFETCH(QString, how);
+    QFETCH(int, printedQuestions);
+    QFETCH(QStringList, messageTitles);
+    if (how == QLatin1String("no printer") && !QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer");
+
+    Dialog d(QStringLiteral("3"), 3, how != QLatin1String("no printer"));
+    d.failingPrinter = how == QLatin1String("fails");
+    if (d.failingPrinter)
+        d.form->SetupPage(); // again, on a failing device
+    if (how == QLatin1String("broken")) {
+        QFile f(d.scratch.workingCopy());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("\"senza fine");
+    }
+    d.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.form.get()));
+    QVERIFY(d.workingCopyExists());
+
+    if (how == QLatin1String("Annulla"))
+        QTest::mouseClick(d.ui().Command1, Qt::LeftButton);
+    else if (how == QLatin1String("close box"))
+        d.form->close();
+    else
+        QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+
+    QVERIFY(!d.form->isVisible());
+    QVERIFY(!d.workingCopyExists());
+    QStringList titles;
+    for (const auto& m : d.dialogs.messages())
+        titles << m.title;
+    QCOMPARE(titles, messageTitles);
+    if (how == QLatin1String("no printer")) {
+        QCOMPARE(d.dialogs.shown().size(), 1);
+        QCOMPARE(d.dialogs.shown()[0].kind, ScriptedDialogs::Kind::SaveFile);
+        QCOMPARE(d.dialogs.shown()[0].filter, QStringLiteral("Documento PDF|*.pdf"));
+    }
+    if (d.device) {
+        const int texts = int(d.device->only({"text"}).size());
+        QCOMPARE(texts, printedQuestions < 0 ? 0 : 2 + 6 * printedQuestions);
+    }
+}
+
+void TestFrmExPrint::stampa_printsTheLimitAndCloses()
+{
+    Dialog d(QStringLiteral("20"));
+    d.ui().Option1->setChecked(true);
+    d.ui().Text3->setText(QStringLiteral("5"));
+    d.ui().Text2->setText(QStringLiteral("Verifica di storia"));
+    d.form->show();
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+    const QStringList texts = d.device->only({"text"});
+    QCOMPARE(texts.size(), 2 + 6 * 5);
+    QCOMPARE(texts[0], QStringLiteral("text \"Verifica di storia\" @44,24"));
+    QVERIFY(texts.last().startsWith(QStringLiteral("text \"\" @37,")));
+    QVERIFY(texts[texts.size() - 6].startsWith(QStringLiteral("text \"5. Domanda 5\"")));
+    QCOMPARE(d.device->log.last(), QStringLiteral("enddoc"));
+    QCOMPARE(d.form->result(), int(QDialog::Accepted));
+}
+
+void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen()
+{
+    Dialog d(QStringLiteral("13"));
+    d.form->show();
+    const QString pdf = d.root.filePath(QStringLiteral("foglio.pdf"));
+    d.dialogs.answerText(pdf);
+    QTest::mouseClick(d.ui().cmdSalvaPdf, Qt::LeftButton);
+    QCOMPARE(d.dialogs.shown().size(), 1);
+    QCOMPARE(d.dialogs.shown()[0].kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(d.dialogs.shown()[0].initialName, QStringLiteral("quiz.pdf"));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 2);
+    QVERIFY(d.form->isVisible());
+    QVERIFY(d.workingCopyExists());
+    d.form->close();
+    QVERIFY(!d.workingCopyExists());
+}
+
+namespace {
+
+struct Editor {
+    QTemporaryDir root;
+    ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
+    ScratchDir tools{root.filePath(QStringLiteral("tools"))};
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Form1> window;
+    RecordingPrinterDevice* device = nullptr;
+    Editor()
+    {
+        window = std::make_unique<Form1>(dialogs, scratch, tools);
+        window->printerDeviceFactory = [this] {
+            auto d = std::make_unique<RecordingPrinterDevice>();
+            device = d.get();
+            return d;
+        };
+    }
+    void open(const QString& path)
+    {
+        dialogs.answerText(path);
+        window->carica_Click();
+        dialogs.clear();
+    }
+};
+
+} // namespace
+
+void TestFrmExPrint::stampas_noListOpen()
+{
+    Editor e;
+    e.window->stampas_Click();
+    const auto messages = e.dialogs.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].text.contains(QStringLiteral("Nessuna lista aperta")));
+    QVERIFY(!e.device);
+}
+
+void TestFrmExPrint::stampas_printsAndRemovesWorkingCopy()
+{
+    Editor e;
+    const QString list = e.root.filePath(QStringLiteral("quiz.dom"));
+    TestLists::writeList(list, TestLists::records(14));
+    e.open(list);
+    QCOMPARE(e.window->ui().Text1->text(), QStringLiteral("14"));
+
+    bool sawWorkingCopy = false;
+    QString shownPath;
+    QString option2;
+    RecordingPrinterDevice printed; // what the dialog's device recorded
+    onModalDialog([&](frmExPrint* dialog) {
+        sawWorkingCopy = QFile::exists(e.scratch.workingCopy());
+        shownPath = dialog->ui().Text1->text();
+        option2 = dialog->ui().Option2->text();
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+        // The device goes with the dialog.
+        QVERIFY(e.device);
+        printed.log = e.device->log;
+    });
+    e.window->stampas_Click();
+
+    QVERIFY(sawWorkingCopy);
+    QCOMPARE(shownPath, list);
+    QCOMPARE(option2, QStringLiteral("Tutte le 14 domande (2 pagine)"));
+    QVERIFY(!QFile::exists(e.scratch.workingCopy()));
+    QCOMPARE(printed.only({"newpage"}).size(), 1);
+    QVERIFY(printed.only({"text"}).contains(QStringLiteral("text \"13. Domanda 13\" @32,20")));
+    QCOMPARE(printed.log.last(), QStringLiteral("enddoc"));
+    QVERIFY(e.dialogs.messages().isEmpty());
+
+    // A second opening starts afresh.
+    onModalDialog([&](frmExPrint* dialog) {
+        QVERIFY(dialog->ui().Option2->isChecked());
+        QCOMPARE(dialog->ui().Text3->text(), QStringLiteral("15"));
+        dialog->close();
+    });
+    e.window->stampas_Click();
+    QVERIFY(!QFile::exists(e.scratch.workingCopy()));
+}
+
+void TestFrmExPrint::stampas_unreadableListFile()
+{
+    Editor e;
+    const QString list = e.root.filePath(QStringLiteral("quiz.dom"));
+    TestLists::writeList(list, TestLists::records(3));
+    e.open(list);
+    QVERIFY(QFile::remove(list));
+    e.window->stampas_Click(); // no dialog: exec() would wait forever
+    QCOMPARE(e.dialogs.messages().size(), 1);
+    QVERIFY(!QFile::exists(e.scratch.workingCopy()));
+    QVERIFY(!e.device);
+}
+
+QTEST_MAIN(TestFrmExPrint)
+#include "test_frmexprint.moc"

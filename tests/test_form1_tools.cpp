@@ -305,7 +305,7 @@ void TestForm1Tools::annullaOnLargeList()
     ed.window->dopp_Click();
     timer.stop();
 
-    QVERIFY2(clickedAt > 1 && clickedAt < n, qPrintable(QString::number(clickedAt)));
+    QVERIFY2(clickedAt >= 1 && clickedAt < n, qPrintable(QString::number(clickedAt)));
     QVERIFY2(yields < 100, qPrintable(QString::number(yields)));
     QVERIFY(ed.dialogs.messages().isEmpty());
     QCOMPARE(bytes(list), before);

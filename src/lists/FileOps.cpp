@@ -114,9 +114,26 @@ void FileOps::remove(const QString& path)
 void FileOps::rename(const QString& from, const QString& to)
 {
     // rename(2) replaces the target in one step; QFile::rename would refuse.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error != EXDEV)
         failOn(QStringLiteral("Lo spostamento del file"), from,
-               QString::fromLocal8Bit(std::strerror(errno)));
+               QString::fromLocal8Bit(std::strerror(error)));
+    // The two directories lie on different file systems: copy, then remove.
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        failOn(QStringLiteral("Lo spostamento del file"), from, source.errorString());
+    const QByteArray data = source.readAll();
+    source.close();
+    auto target = FileOps::openForWriting(to);
+    writeChecked(*target, data);
+    if (!target->flush()) {
+        target->remove();
+        failOn(QStringLiteral("Lo spostamento del file"), from, target->errorString());
+    }
+    target->close();
+    removeExisting(from);
 }
 
 void FileOps::replaceAtomically(const QString& path, QByteArrayView data)

@@ -14,3 +14,10 @@ quorvo_add_test(test_frmexprint
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_frmexprint.cpp
   LIBS editor print platform
   LABELS print gui)
+
+# Needs root for its own cupsd and the cups-pdf backend; skips otherwise.
+quorvo_add_test(test_print_system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_print_system.cpp
+  LIBS editor print platform
+  LABELS print system)
+set_tests_properties(test_print_system PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

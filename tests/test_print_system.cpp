@@ -1,0 +1,371 @@
+// The question sheet for real: a list of 30 questions printed from the main
+// window through a CUPS queue backed by cups-pdf, and saved as PDF from the
+// print dialog; both files are read back with pdftotext -bbox. The test runs
+// a cupsd of its own (configuration, spool and socket in a temporary
+// directory) and skips, saying why, where it cannot.
+#include "Fonts.h"
+#include "Form1.h"
+#include "ScratchDir.h"
+#include "ScriptedDialogs.h"
+#include "TestLists.h"
+#include "frmExPrint.h"
+#include "ui_Form1.h"
+#include "ui_frmExPrint.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const double PtPerMm = 72.0 / 25.4;
+const double Tolerance = 1.5; // mm
+
+struct Word {
+    int page;
+    double x0, y0, x1, y1; // mm
+    QString text;
+};
+
+struct Layout {
+    QList<QSizeF> pages; // mm
+    QList<Word> words;
+};
+
+// Runs a program to its end within timeoutMs; returns its exit code, or -1.
+int run(const QString& program, const QStringList& args, QString* output = nullptr,
+        int timeoutMs = 30000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return -1;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return -1;
+    }
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+Layout readLayout(const QString& pdf)
+{
+    Layout layout;
+    QString xml;
+    if (run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")},
+            &xml) != 0)
+        return layout;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "
+        "yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            layout.pages.append(QSizeF(m.captured(1).toDouble() / PtPerMm,
+                                       m.captured(2).toDouble() / PtPerMm));
+        } else {
+            layout.words.append(Word{int(layout.pages.size()), m.captured(3).toDouble() / PtPerMm,
+                                     m.captured(4).toDouble() / PtPerMm,
+                                     m.captured(5).toDouble() / PtPerMm,
+                                     m.captured(6).toDouble() / PtPerMm, m.captured(7)});
+        }
+    }
+    return layout;
+}
+
+const Word* find(const Layout& layout, const QString& text, int page = 0)
+{
+    for (const Word& w : layout.words)
+        if (w.text == text && (page == 0 || w.page == page))
+            return &w;
+    return nullptr;
+}
+
+void checkSheet(const QString& pdf)
+{
+    const Layout layout = readLayout(pdf);
+    QCOMPARE(layout.pages.size(), 3);
+    for (const QSizeF& page : layout.pages) {
+        QVERIFY2(qAbs(page.width() - 210) < 1 && qAbs(page.height() - 297) < 1,
+                 qPrintable(QStringLiteral("page %1 x %2 mm").arg(page.width()).arg(page.height())));
+    }
+    const auto near = [](double actual, double expected) {
+        return qAbs(actual - expected) <= Tolerance;
+    };
+
+    const Word* title = find(layout, QStringLiteral("Test:"), 1);
+    QStringList firstWords;
+    for (const Word& w : layout.words.mid(0, 8))
+        firstWords << w.text;
+    QVERIFY2(title, qPrintable(pdf + QStringLiteral(": ") + firstWords.join(QLatin1Char(' '))));
+    QVERIFY2(near(title->x0, 44) && near(title->y0, 24),
+             qPrintable(QStringLiteral("title at %1, %2 mm").arg(title->x0).arg(title->y0)));
+
+    // The date: the words of page 1 whose top is at 34 mm; it ends at 195 mm.
+    double dateEnd = 0;
+    for (const Word& w : layout.words)
+        if (w.page == 1 && near(w.y0, 34))
+            dateEnd = qMax(dateEnd, w.x1);
+    QVERIFY2(near(dateEnd, 195), qPrintable(QStringLiteral("date ends at %1 mm").arg(dateEnd)));
+
+    const Word* first = find(layout, QStringLiteral("1."), 1);
+    QVERIFY(first);
+    QVERIFY2(near(first->x0, 32) && near(first->y0, 50),
+             qPrintable(QStringLiteral("question 1 at %1, %2 mm").arg(first->x0).arg(first->y0)));
+    QVERIFY(find(layout, QStringLiteral("12."), 1));
+
+    const Word* thirteenth = find(layout, QStringLiteral("13."));
+    QVERIFY(thirteenth);
+    QCOMPARE(thirteenth->page, 2);
+    QVERIFY2(near(thirteenth->x0, 32) && near(thirteenth->y0, 20),
+             qPrintable(QStringLiteral("question 13 at %1, %2 mm")
+                            .arg(thirteenth->x0)
+                            .arg(thirteenth->y0)));
+    const Word* last = find(layout, QStringLiteral("30."));
+    QVERIFY(last);
+    QCOMPARE(last->page, 3);
+    QVERIFY(find(layout, QStringLiteral("27."), 3));
+}
+
+// Runs action on the modal dialog that the next exec() shows.
+void onModalDialog(std::function<void(frmExPrint*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<frmExPrint*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        action(dialog);
+    });
+}
+
+QString g_cupsDir; // set in main, before anything asks CUPS for printers
+
+} // namespace
+
+class TestPrintSystem : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void printThroughCupsQueue();
+    void saveAsPdf();
+
+private:
+    QString bringUpQueue();
+    void open(Form1& window, ScriptedDialogs& dialogs, const QString& list);
+
+    QProcess m_cupsd;
+    QString m_queue;
+    QString m_instanceConf;
+    QTemporaryDir m_work;
+    QString m_list;
+};
+
+QString TestPrintSystem::bringUpQueue()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("cupsd and the cups-pdf backend need root");
+    const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    for (const QString& needed :
+         {QStringLiteral("/usr/sbin/cupsd"), QStringLiteral("/usr/sbin/lpadmin"),
+          QStringLiteral("/usr/lib/cups/backend/cups-pdf"), ppd, QStringLiteral("/etc/cups")})
+        if (!QFileInfo::exists(needed))
+            return needed + QStringLiteral(" is missing (scripts/install-deps installs it)");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return QStringLiteral("pdftotext is missing");
+
+    const QString d = g_cupsDir;
+    for (const char* sub : {"etc", "spool", "cache", "state", "tmp", "log", "out"})
+        QDir(d).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                 QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                 QFile::ExeOther);
+    // Filters run as lp and write their temporary files here.
+    ::chmod(QFile::encodeName(d + QStringLiteral("/tmp")).constData(), 01777);
+
+    const QString socket = d + QStringLiteral("/cups.sock");
+    const auto write = [](const QString& path, const QString& text) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0;
+    };
+    write(d + QStringLiteral("/cupsd.conf"),
+          QStringLiteral("LogLevel warn\nListen %1\nBrowsing No\nWebInterface No\n"
+                         "DefaultAuthType None\nFatalErrors none\n"
+                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                         "</Policy>\n")
+              .arg(socket));
+    write(d + QStringLiteral("/cups-files.conf"),
+          QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nCacheDir %1/cache\n"
+                         "StateDir %1/state\nTempDir %1/tmp\nAccessLog %1/log/access_log\n"
+                         "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
+                         "User lp\nGroup lp\nSystemGroup root\nSandboxing Relaxed\n")
+              .arg(d));
+
+    m_queue = QStringLiteral("quorvo-test-%1").arg(QCoreApplication::applicationPid());
+    // cups-pdf reads the settings of the instance named in its device URI
+    // from /etc/cups; this one writes into our own directory.
+    m_instanceConf = QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(m_queue);
+    if (!write(m_instanceConf, QStringLiteral("Out %1/out\nAnonDirName %1/out\nLog %1/log\n"
+                                              "Label 0\n")
+                                   .arg(d)))
+        return QStringLiteral("cannot write ") + m_instanceConf;
+
+    m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    m_cupsd.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
+                  {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
+                   QStringLiteral("-s"), d + QStringLiteral("/cups-files.conf")});
+    if (!m_cupsd.waitForStarted(10000))
+        return QStringLiteral("cupsd did not start: ") + m_cupsd.errorString();
+
+    QElapsedTimer timer;
+    timer.start();
+    QString status;
+    while (run(QStringLiteral("lpstat"), {QStringLiteral("-h"), socket, QStringLiteral("-r")},
+               &status, 5000) != 0 ||
+           !status.contains(QStringLiteral("is running"))) {
+        if (m_cupsd.state() != QProcess::Running || timer.elapsed() > 20000)
+            return QStringLiteral("cupsd did not come up: ") +
+                   QString::fromUtf8(m_cupsd.readAll()).trimmed();
+        QThread::msleep(200);
+    }
+    QString out;
+    if (run(QStringLiteral("lpadmin"),
+            {QStringLiteral("-h"), socket, QStringLiteral("-p"), m_queue, QStringLiteral("-E"),
+             QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + m_queue, QStringLiteral("-P"),
+             ppd, QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo")},
+            &out) != 0 ||
+        run(QStringLiteral("lpadmin"),
+            {QStringLiteral("-h"), socket, QStringLiteral("-d"), m_queue}, &out) != 0)
+        return QStringLiteral("lpadmin failed: ") + out.trimmed();
+    return {};
+}
+
+void TestPrintSystem::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    const QString reason = bringUpQueue();
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no CUPS queue of our own: ") + reason));
+    QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), m_queue);
+
+    m_list = m_work.filePath(QStringLiteral("quiz.dom"));
+    TestLists::writeList(m_list, TestLists::records(30));
+}
+
+void TestPrintSystem::cleanupTestCase()
+{
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(10000)) {
+            m_cupsd.kill();
+            m_cupsd.waitForFinished(5000);
+        }
+    }
+    if (!m_instanceConf.isEmpty())
+        QFile::remove(m_instanceConf);
+}
+
+void TestPrintSystem::open(Form1& window, ScriptedDialogs& dialogs, const QString& list)
+{
+    dialogs.answerText(list);
+    window.carica_Click();
+    QCOMPARE(window.ui().Text1->text(), QStringLiteral("30"));
+    dialogs.clear();
+}
+
+void TestPrintSystem::printThroughCupsQueue()
+{
+    ScratchDir scratch(m_work.filePath(QStringLiteral("scratch")));
+    ScratchDir tools(m_work.filePath(QStringLiteral("tools")));
+    ScriptedDialogs dialogs;
+    Form1 window(dialogs, scratch, tools);
+    open(window, dialogs, m_list);
+
+    onModalDialog([](frmExPrint* dialog) {
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+    });
+    window.stampas_Click();
+    QVERIFY2(dialogs.shown().isEmpty(),
+             qPrintable(dialogs.shown().isEmpty() ? QString() : dialogs.shown()[0].text));
+    QVERIFY(!QFile::exists(scratch.workingCopy()));
+
+    // cups-pdf writes the file when the job has gone through the filters.
+    const QDir out(g_cupsDir + QStringLiteral("/out"));
+    QString pdf;
+    qint64 lastSize = -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        const QStringList found = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        if (!found.isEmpty()) {
+            pdf = out.filePath(found.first());
+            const qint64 size = QFileInfo(pdf).size();
+            if (size > 0 && size == lastSize)
+                break;
+            lastSize = size;
+        }
+        QThread::msleep(500);
+    }
+    if (lastSize <= 0) {
+        QFile log(g_cupsDir + QStringLiteral("/log/error_log"));
+        log.open(QIODevice::ReadOnly);
+        QFAIL(qPrintable(QStringLiteral("no PDF from the queue; cupsd says:\n") +
+                         QString::fromUtf8(log.readAll().right(3000))));
+    }
+    checkSheet(pdf);
+}
+
+void TestPrintSystem::saveAsPdf()
+{
+    ScratchDir scratch(m_work.filePath(QStringLiteral("scratch2")));
+    ScratchDir tools(m_work.filePath(QStringLiteral("tools2")));
+    ScriptedDialogs dialogs;
+    Form1 window(dialogs, scratch, tools);
+    open(window, dialogs, m_list);
+
+    const QString pdf = m_work.filePath(QStringLiteral("foglio.pdf"));
+    onModalDialog([&](frmExPrint* dialog) {
+        dialogs.answerText(pdf);
+        QTest::mouseClick(dialog->ui().cmdSalvaPdf, Qt::LeftButton);
+        dialog->close();
+    });
+    window.stampas_Click();
+    QVERIFY(!QFile::exists(scratch.workingCopy()));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    checkSheet(pdf);
+}
+
+int main(int argc, char** argv)
+{
+    // CUPS clients find our cupsd through this, read once at the first
+    // request; so it is set before anything talks to CUPS.
+    QTemporaryDir cupsDir(QStringLiteral("/tmp/qcups-XXXXXX"));
+    g_cupsDir = cupsDir.path();
+    qputenv("CUPS_SERVER", QFile::encodeName(g_cupsDir + QStringLiteral("/cups.sock")));
+    QApplication app(argc, argv);
+    registerApplicationFonts();
+    TestPrintSystem test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_print_system.moc"

@@ -1,6 +1,8 @@
 #include "modCrypt.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -54,7 +56,33 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
     std::uint32_t* const s = st.s;
     std::uint32_t i = st.i;
     std::uint32_t j = st.j;
-    for (std::size_t n = 0; n < length; ++n) {
+    std::size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes per round: the keystream bytes are gathered into one
+        // word and combined with the data in one load and store. j is kept
+        // in a byte, so its sums wrap modulo 256 without a mask.
+        std::uint8_t jb = static_cast<std::uint8_t>(j);
+        for (; n + 8 <= length; n += 8) {
+            std::uint64_t stream = 0;
+#pragma GCC unroll 8
+            for (std::uint32_t k = 0; k < 8; ++k) {
+                const std::uint32_t ik = (i + 1 + k) & 0xff;
+                const std::uint32_t si = s[ik];
+                jb = static_cast<std::uint8_t>(jb + si);
+                const std::uint32_t sj = s[jb];
+                s[ik] = sj;
+                s[jb] = si;
+                stream |= std::uint64_t(s[(si + sj) & 0xff]) << (8 * k);
+            }
+            i = (i + 8) & 0xff;
+            std::uint64_t word;
+            std::memcpy(&word, data + n, sizeof word);
+            word ^= stream;
+            std::memcpy(data + n, &word, sizeof word);
+        }
+        j = jb;
+    }
+    for (; n < length; ++n) {
         i = (i + 1) & 0xff;
         const std::uint32_t si = s[i];
         j = (j + si) & 0xff;

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void closing_removesWorkingCopy();
     void stampa_printsTheLimitAndCloses();
     void salvaPdf_writesPdfAndStaysOpen();
+    void anteprima_showsTheSheet();
     void stampas_noListOpen();
     void stampas_printsAndRemovesWorkingCopy();
     void stampas_unreadableListFile();
@@ -315,6 +318,26 @@ void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen()
     QVERIFY(d.workingCopyExists());
     d.form->close();
     QVERIFY(!d.workingCopyExists());
+}
+
+void TestFrmExPrint::anteprima_showsTheSheet()
+{
+    Dialog d(QStringLiteral("13"));
+    d.form->show();
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        QVERIFY(preview);
+        auto* widget = preview->findChild<QPrintPreviewWidget*>();
+        QVERIFY(widget);
+        pages = widget->pageCount();
+        preview->close();
+    });
+    QTest::mouseClick(d.ui().cmdAnteprima, Qt::LeftButton);
+    QCOMPARE(pages, 2);
+    QVERIFY(d.dialogs.shown().isEmpty());
+    QVERIFY(d.form->isVisible());
+    QVERIFY(d.workingCopyExists());
 }
 
 namespace {

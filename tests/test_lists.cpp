@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -198,6 +199,7 @@ private Q_SLOTS:
     // Scratch directories and files.
     void acquireTwiceGivesSeparateDirectories();
     void scratchFilesAreOwnerOnly();
+    void renameAcrossFileSystems();
     void plantedSymlinkIsNotFollowed();
 
 private:
@@ -819,10 +821,36 @@ void ListsTest::acquireTwiceGivesSeparateDirectories()
         QCOMPARE(fileMode(s->path()), 0700);
     }
 
+    // A private directory goes with the editor that made it.
+    QString ownPath;
+    {
+        const ScratchDir own = ScratchDir::acquire(base);
+        ownPath = own.path();
+        QVERIFY(QFileInfo(ownPath).isDir());
+    }
+    QVERIFY(!QFileInfo::exists(ownPath));
+
     // Once the first editor lets go, the base is free again.
     first.reset();
     const ScratchDir again = ScratchDir::acquire(base);
     QCOMPARE(QDir(again.path()).canonicalPath(), QDir(base).canonicalPath());
+}
+
+void ListsTest::renameAcrossFileSystems()
+{
+    // The working copy may have to move to a directory on another file
+    // system (the tool directory); rename(2) cannot do that by itself.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/quorvo-test-XXXXXX"));
+    if (!shm.isValid() || QStorageInfo(shm.path()) == QStorageInfo(freshDir()))
+        QSKIP("no second file system to move across");
+    const QString from = freshDir() + QStringLiteral("/da.tmp");
+    const QString to = shm.filePath(QStringLiteral("a.s"));
+    TestLists::writeBytes(from, QByteArray("contenuto\r\n"));
+    TestLists::writeBytes(to, QByteArray(100, 'x')); // replaced outright
+    FileOps::current().rename(from, to);
+    QVERIFY(!QFileInfo::exists(from));
+    QCOMPARE(TestLists::bytes(to), QByteArray("contenuto\r\n"));
+    QCOMPARE(fileMode(to), 0600);
 }
 
 void ListsTest::scratchFilesAreOwnerOnly()

@@ -11,7 +11,9 @@ namespace Cp1252 {
 // Throws ListError naming the first character that the code page cannot hold.
 QByteArray encode(const QString& text);
 
-// Throws ListError for a byte that the code page leaves undefined.
+// Throws ListError for a byte that the codec does not decode. (Qt's codec
+// gives the five bytes Windows-1252 leaves unassigned as C1 control
+// characters, which encode back to the same bytes.)
 QString decode(QByteArrayView bytes);
 
 // The first character of text that Windows-1252 cannot hold, or an empty

@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace {
 
 constexpr QFileDevice::Permissions PrivateDir =
@@ -31,9 +33,29 @@ ScratchDir::ScratchDir(const QString& path) : m_path(QDir::cleanPath(path))
     makePrivateDir(m_path);
 }
 
-ScratchDir::~ScratchDir() = default;
-ScratchDir::ScratchDir(ScratchDir&&) noexcept = default;
-ScratchDir& ScratchDir::operator=(ScratchDir&&) noexcept = default;
+ScratchDir::~ScratchDir()
+{
+    m_lock.reset();
+    // A private directory taken beside another editor's goes with us; it only
+    // ever holds scratch files, which are gone after every command.
+    if (m_ownDir)
+        QDir(m_path).removeRecursively();
+}
+ScratchDir::ScratchDir(ScratchDir&& other) noexcept
+    : m_path(std::move(other.m_path)), m_lock(std::move(other.m_lock)),
+      m_ownDir(std::exchange(other.m_ownDir, false))
+{
+}
+
+ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept
+{
+    if (this != &other) {
+        m_path = std::move(other.m_path);
+        m_lock = std::move(other.m_lock);
+        m_ownDir = std::exchange(other.m_ownDir, false);
+    }
+    return *this;
+}
 
 ScratchDir ScratchDir::acquire(const QString& base)
 {
@@ -54,6 +76,7 @@ ScratchDir ScratchDir::acquire(const QString& base)
     own.setAutoRemove(false);
     QFile::setPermissions(own.path(), PrivateDir);
     ScratchDir dir(own.path());
+    dir.m_ownDir = true;
     auto ownLock = std::make_unique<QLockFile>(own.path() + QStringLiteral("/.quorvo-authoring.lock"));
     ownLock->tryLock(0);
     dir.m_lock = std::move(ownLock);

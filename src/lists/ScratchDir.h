@@ -32,6 +32,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_ownDir = false; // made for this editor alone: removed at the end
 };
 
 // Removes the scratch files it was given when it goes out of scope, on every

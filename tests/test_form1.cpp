@@ -397,12 +397,13 @@ void TestForm1::typingKeepsOnlyDigits_data()
     QTest::addColumn<QString>("expected");
 
     for (const QString& field : {u"Text7"_s, u"Text8"_s}) {
-        auto tag = [&](const char* what) { return qPrintable(field + u' ' + QLatin1StringView(what)); };
-        QTest::newRow(tag("digits")) << field << u"12"_s << u"12"_s;
-        QTest::newRow(tag("letters")) << field << u"abc"_s << QString();
-        QTest::newRow(tag("mixed")) << field << u"a1b2"_s << u"12"_s;
-        QTest::newRow(tag("signs and spaces")) << field << u"-3 +4.5,"_s << u"345"_s;
-        QTest::newRow(tag("accented")) << field << u"à1é"_s << u"1"_s;
+        const QByteArray name = field.toLatin1();
+        const auto tag = [&name](const char* what) { return QTest::addRow("%s %s", name.constData(), what); };
+        tag("digits") << field << u"12"_s << u"12"_s;
+        tag("letters") << field << u"abc"_s << QString();
+        tag("mixed") << field << u"a1b2"_s << u"12"_s;
+        tag("signs and spaces") << field << u"-3 +4.5,"_s << u"345"_s;
+        tag("accented") << field << u"à1é"_s << u"1"_s;
     }
 }
 

@@ -398,7 +398,7 @@ void TestForm1::typingKeepsOnlyDigits_data()
 
     for (const QString& field : {u"Text7"_s, u"Text8"_s}) {
         const QByteArray name = field.toLatin1();
-        const auto tag = [&name](const char* what) { return QTest::addRow("%s %s", name.constData(), what); };
+        const auto tag = [&name](const char* what) -> QTestData& { return QTest::addRow("%s %s", name.constData(), what); };
         tag("digits") << field << u"12"_s << u"12"_s;
         tag("letters") << field << u"abc"_s << QString();
         tag("mixed") << field << u"a1b2"_s << u"12"_s;

@@ -58,15 +58,16 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
     std::uint32_t j = st.j;
     std::size_t n = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes per round: the keystream bytes are gathered into one
-        // word and combined with the data in one load and store. j is kept
-        // in a byte, so its sums wrap modulo 256 without a mask.
+        // Sixteen bytes per round: the keystream bytes are gathered into two
+        // words and combined with the data in one load and store each, which
+        // leaves the processor free to overlap the next round's swaps. j is
+        // kept in a byte, so its sums wrap modulo 256 without a mask.
         std::uint8_t jb = static_cast<std::uint8_t>(j);
-        for (; n + 8 <= length; n += 8) {
+        const auto eight = [&](std::uint32_t first) {
             std::uint64_t stream = 0;
 #pragma GCC unroll 8
             for (std::uint32_t k = 0; k < 8; ++k) {
-                const std::uint32_t ik = (i + 1 + k) & 0xff;
+                const std::uint32_t ik = (first + k) & 0xff;
                 const std::uint32_t si = s[ik];
                 jb = static_cast<std::uint8_t>(jb + si);
                 const std::uint32_t sj = s[jb];
@@ -74,11 +75,17 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
                 s[jb] = si;
                 stream |= std::uint64_t(s[(si + sj) & 0xff]) << (8 * k);
             }
-            i = (i + 8) & 0xff;
-            std::uint64_t word;
-            std::memcpy(&word, data + n, sizeof word);
-            word ^= stream;
-            std::memcpy(data + n, &word, sizeof word);
+            return stream;
+        };
+        for (; n + 16 <= length; n += 16) {
+            const std::uint64_t low = eight(i + 1);
+            const std::uint64_t high = eight(i + 9);
+            i = (i + 16) & 0xff;
+            std::uint64_t words[2];
+            std::memcpy(words, data + n, sizeof words);
+            words[0] ^= low;
+            words[1] ^= high;
+            std::memcpy(data + n, words, sizeof words);
         }
         j = jb;
     }

@@ -271,6 +271,7 @@ void ListsTest::emptyKeyContinuesKeystream_data()
     QTest::newRow("one byte, then the rest") << QList<int>{1, 299};
     QTest::newRow("across i wrapping at 256") << QList<int>{255, 1, 44};
     QTest::newRow("many small pieces") << QList<int>{7, 0, 13, 100, 180};
+    QTest::newRow("around 16-byte blocks") << QList<int>{17, 33, 15, 16, 1000, 5, 4096};
 }
 
 void ListsTest::emptyKeyContinuesKeystream()

@@ -41,6 +41,55 @@ void schedule(Rc4State& st, QByteArrayView key)
     st.keyed = true;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// One step of the generator on x86-64. Byte-register arithmetic gives the
+// sums modulo 256 for free (the registers' upper bits stay zero), the next
+// S[i] is loaded as soon as both swap stores are issued, and each keystream
+// byte is dropped into the low byte of an accumulator that rotates by eight,
+// so that eight steps leave eight keystream bytes in order in one word.
+#define QUORVO_RC4_STEP                                                                            \
+    "addb %b[tx], %b[y]\n\t"                                                                     \
+    "movl (%[s],%[y],4), %k[ty]\n\t"                                                             \
+    "movl %k[tx], (%[s],%[y],4)\n\t"                                                             \
+    "movl %k[ty], (%[s],%[x],4)\n\t"                                                             \
+    "addb %b[tx], %b[ty]\n\t"                                                                    \
+    "incb %b[x]\n\t"                                                                             \
+    "movl (%[s],%[x],4), %k[tx]\n\t"                                                             \
+    "movb (%[s],%[ty],4), %b[ks]\n\t"                                                            \
+    "rorq $8, %[ks]\n\t"
+#define QUORVO_RC4_EIGHT                                                                           \
+    QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP                \
+        QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP
+
+// Runs the generator over the whole 16-byte blocks of data; returns how many
+// bytes it did. i and j are updated.
+std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, unsigned char* data,
+                        std::size_t length)
+{
+    std::uint64_t x = (i + 1) & 0xff; // index of the next step
+    std::uint64_t y = j;
+    std::uint64_t tx = s[x];
+    std::uint64_t ty = 0;
+    std::uint64_t ks = 0;
+    std::size_t n = 0;
+    for (; n + 16 <= length; n += 16) {
+        unsigned char* d = data + n;
+        asm volatile(QUORVO_RC4_EIGHT "xorq (%[d]), %[ks]\n\t"
+                                      "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
+                                      "xorq 8(%[d]), %[ks]\n\t"
+                                      "movq %[ks], 8(%[d])\n\t"
+                     : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
+                     : [s] "r"(s), [d] "r"(d)
+                     : "memory", "cc");
+    }
+    i = std::uint32_t(x - 1) & 0xff;
+    j = std::uint32_t(y);
+    return n;
+}
+#undef QUORVO_RC4_EIGHT
+#undef QUORVO_RC4_STEP
+#endif
+
 } // namespace
 
 namespace modCrypt {
@@ -57,15 +106,16 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
     std::uint32_t i = st.i;
     std::uint32_t j = st.j;
     std::size_t n = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    n = cryptBlocks(s, i, j, data, length);
+#else
     if constexpr (std::endian::native == std::endian::little) {
         // Sixteen bytes per round: the keystream bytes are gathered into two
-        // words and combined with the data in one load and store each, which
-        // leaves the processor free to overlap the next round's swaps. j is
+        // words and combined with the data in one load and store each. j is
         // kept in a byte, so its sums wrap modulo 256 without a mask.
         std::uint8_t jb = static_cast<std::uint8_t>(j);
         const auto eight = [&](std::uint32_t first) {
             std::uint64_t stream = 0;
-#pragma GCC unroll 8
             for (std::uint32_t k = 0; k < 8; ++k) {
                 const std::uint32_t ik = (first + k) & 0xff;
                 const std::uint32_t si = s[ik];
@@ -89,6 +139,7 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
         }
         j = jb;
     }
+#endif
     for (; n < length; ++n) {
         i = (i + 1) & 0xff;
         const std::uint32_t si = s[i];

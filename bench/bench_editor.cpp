@@ -122,16 +122,24 @@ public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        // The median of the repetitions where there are some.
+        for (const Run& r : runs) {
+            if (r.iterations <= 0)
+                continue;
+            const double t = r.real_accumulated_time / double(r.iterations);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                seconds[r.run_name.str()] = t;
+            else if (r.run_type == Run::RT_Iteration && !seconds.count(r.run_name.str()))
+                seconds[r.run_name.str()] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 } // namespace
 
-#define SIZES Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define SIZES                                                                                     \
+    Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
 BENCHMARK(BM_Floor)->SIZES;
 BENCHMARK(BM_Open)->SIZES;
 BENCHMARK(BM_SelectLast)->SIZES;
@@ -150,7 +158,7 @@ int main(int argc, char** argv)
     std::printf("%-10s %12s %8s %12s %12s %8s\n", "questions", "floor ms", "open", "select last",
                 "save changed", "delete");
     for (int n : {1000, 10000, 100000}) {
-        const std::string suffix = "/" + std::to_string(n) + "/real_time";
+        const std::string suffix = "/" + std::to_string(n) + "/repeats:5/real_time";
         const double floor = reporter.seconds["BM_Floor" + suffix];
         if (floor <= 0)
             continue;

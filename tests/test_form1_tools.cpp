@@ -28,23 +28,7 @@ QString doneText(int removed)
     return s("Sono stati trovati %1 doppioni, che sono stati eliminati, ovviamente!").arg(removed);
 }
 
-// Texts with difficulty k + 1 for record k, so that a kept record shows which
-// of equal texts it was.
-QList<QuestionRecord> numbered(const QStringList& texts)
-{
-    QList<QuestionRecord> out;
-    for (int k = 0; k < texts.size(); ++k)
-        out.append(record(texts[k], 1 + k % 4, 1 + k % 15));
-    return out;
-}
 
-QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions)
-{
-    QList<QuestionRecord> out;
-    for (int p : positions)
-        out.append(from[p]);
-    return out;
-}
 
 } // namespace
 

@@ -20,23 +20,7 @@ namespace {
 
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// A list whose question texts are texts; difficulty k + 1 marks record k so
-// that a kept record shows which of equal texts it was.
-QList<QuestionRecord> numbered(const QStringList& texts)
-{
-    QList<QuestionRecord> out;
-    for (int k = 0; k < texts.size(); ++k)
-        out.append(record(texts[k], 1 + k % 4, 1 + k % 15));
-    return out;
-}
 
-QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions)
-{
-    QList<QuestionRecord> out;
-    for (int p : positions)
-        out.append(from[p]);
-    return out;
-}
 
 // A temporary place with a scratch directory, a tool directory and lists.
 struct Place {

@@ -29,6 +29,22 @@ QList<QuestionRecord> records(int n, const QString& prefix)
     return out;
 }
 
+QList<QuestionRecord> numbered(const QStringList& texts)
+{
+    QList<QuestionRecord> out;
+    for (int k = 0; k < texts.size(); ++k)
+        out.append(record(texts[k], 1 + k % 4, 1 + k % 15));
+    return out;
+}
+
+QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions)
+{
+    QList<QuestionRecord> out;
+    for (int p : positions)
+        out.append(from[p]);
+    return out;
+}
+
 void writeList(const QString& path, const QList<QuestionRecord>& recs)
 {
     writeBytes(path, ListFile::encipher(ListText::formatList(recs)));

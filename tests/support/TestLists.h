@@ -15,6 +15,12 @@ QuestionRecord record(const QString& text, int correct = 1, int difficulty = 1);
 // n questions "<prefix> 1" .. "<prefix> n".
 QList<QuestionRecord> records(int n, const QString& prefix = QStringLiteral("Domanda"));
 
+// A list with the given question texts; record k has difficulty k + 1 (mod
+// 15), so that a kept record shows which of equal texts it was.
+QList<QuestionRecord> numbered(const QStringList& texts);
+// The records of from at the given positions, in that order.
+QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions);
+
 // Writes records as an enciphered list file (formatted and enciphered by our
 // own code; see OpenSslRc4 for an independent cipher).
 void writeList(const QString& path, const QList<QuestionRecord>& records);

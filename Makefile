@@ -6,18 +6,22 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 50
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test unit-tests asan-tests fuzz bench clean
+.PHONY: all deps configure build run test unit-tests asan-tests fuzz bench clean
 
 all: build
 
 deps:
 	./scripts/install-deps
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Builds the program alone, not the tests, then starts it.
+run: configure
+	cmake --build $(BUILD) --target quorvo-authoring -j$(JOBS)
 	./$(BUILD)/quorvo-authoring
 
 # Every test: the QTest programs offscreen (with the checks that bring up a

@@ -109,9 +109,10 @@ private:
     // that fails; the record to store when all pass (double quotes replaced,
     // also in the fields).
     std::optional<QuestionRecord> checkedQuestion();
-    // Appends record, first removing record replacedIndex when it is >= 0, in
-    // one change of the list file; refills the list box. Reports a failure.
-    bool storeQuestion(const QuestionRecord& record, int replacedIndex);
+    // Rewrites the list in one change of the file: record removedIndex goes
+    // (when >= 0) and appended, when given, becomes the last record; then
+    // refills the list box. Reports a failure and returns false.
+    bool rewriteList(int removedIndex, const QuestionRecord* appended);
 
     void spin(QLineEdit* field, int delta, int low, int high);
 

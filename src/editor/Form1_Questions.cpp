@@ -14,6 +14,7 @@
 #include "ListFile.h"
 #include "ListText.h"
 #include "ScratchDir.h"
+#include "frmExPrint.h"
 
 #include <optional>
 
@@ -23,28 +24,6 @@ const QString ListFilter = QStringLiteral("Lista Domande|*.dom");
 const QString NewQuestionHint =
     QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
 constexpr int MaxAnswerLength = 28;
-
-// The number with which a text begins, as a decimal number; 0 when it does
-// not begin with one (the empty text included).
-double leadingNumber(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        ++i;
-    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80)
-        ++i;
-    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
-        ++i;
-        while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80)
-            ++i;
-    }
-    bool ok = false;
-    const double value = text.mid(start, i - start).toDouble(&ok);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -225,8 +204,8 @@ void Form1::Command2_Click()
 
 std::optional<QuestionRecord> Form1::checkedQuestion()
 {
-    const double correct = leadingNumber(m_ui->Text7->text());
-    const double difficulty = leadingNumber(m_ui->Text8->text());
+    const double correct = frmExPrint::Val(m_ui->Text7->text());
+    const double difficulty = frmExPrint::Val(m_ui->Text8->text());
     const auto refuse = [this](const QString& title, const QString& text) {
         m_dialogs.message(title, text, Dialogs::Icon::Critical);
         return std::nullopt;
@@ -273,13 +252,14 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
     return record;
 }
 
-bool Form1::storeQuestion(const QuestionRecord& record, int replacedIndex)
+bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
 {
     try {
         QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath);
-        if (replacedIndex >= 0 && replacedIndex < records.size())
-            records.removeAt(replacedIndex);
-        records.append(record);
+        if (removedIndex >= 0 && removedIndex < records.size())
+            records.removeAt(removedIndex);
+        if (appended)
+            records.append(*appended);
         ListFile::write(ListPath, records);
         showList(records);
         return true;
@@ -294,7 +274,7 @@ bool Form1::Command1_Click()
     if (busy() || !requireOpenList())
         return false;
     const std::optional<QuestionRecord> record = checkedQuestion();
-    return record && storeQuestion(*record, -1);
+    return record && rewriteList(-1, &*record);
 }
 
 void Form1::Command4_Click()
@@ -310,7 +290,7 @@ void Form1::Command4_Click()
     // A changed question replaces the selected one and moves to the end of
     // the list; adding it and removing the old one are one change of the file.
     const bool replaces = m_ui->nuova->text() == QLatin1String("no") && index >= 0;
-    if (!storeQuestion(*record, replaces ? index : -1))
+    if (!rewriteList(replaces ? index : -1, &*record))
         return; // the fields keep the question that could not be saved
     domandevecchie_Click();
 }
@@ -326,14 +306,6 @@ void Form1::Command3_Click()
     }
     if (!requireOpenList())
         return;
-    const int index = selection();
-    try {
-        QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath);
-        if (index >= 0 && index < records.size())
-            records.removeAt(index);
-        ListFile::write(ListPath, records);
-        showList(records);
-    } catch (const ListError& e) {
-        showFailure(e);
-    }
+    // With nothing selected the list is written again unchanged.
+    rewriteList(selection(), nullptr);
 }

@@ -133,6 +133,7 @@ void TestFrmExPrint::load_captionsAndState()
     QCOMPARE(d.ui().Text1->text(), d.root.filePath(QStringLiteral("quiz.dom")));
     QCOMPARE(d.ui().Text2->text(), QStringLiteral("Test: <INSERIRE TITOLO TEST>"));
     QCOMPARE(d.form->QuestionLimit, limit);
+    QVERIFY(!d.ui().imglogo->pixmap().isNull()); // the print library's own logo
     // The page was set up on the printer when the dialog loaded.
     QVERIFY(d.device);
     QCOMPARE(d.device->only({"paper", "orientation"}), (QStringList{"paper 9", "orientation 1"}));

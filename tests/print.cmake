@@ -2,22 +2,22 @@
 # dialog, and a sheet printed through a real CUPS queue into a PDF.
 quorvo_add_test(test_easyprint
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_easyprint.cpp
-  LIBS print platform
+  LIBS print platform test_doubles
   LABELS print)
 
 quorvo_add_test(test_sheet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_sheet.cpp
-  LIBS print platform
+  LIBS print platform test_doubles
   LABELS print)
 
 quorvo_add_test(test_frmexprint
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_frmexprint.cpp
-  LIBS editor print platform
+  LIBS test_editor editor print platform test_doubles
   LABELS print gui)
 
 # Needs root for its own cupsd and the cups-pdf backend; skips otherwise.
 quorvo_add_test(test_print_system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_print_system.cpp
-  LIBS editor print platform
+  LIBS editor print platform test_doubles
   LABELS print system)
 set_tests_properties(test_print_system PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

@@ -480,29 +480,30 @@ void TestForm1::spinButtons_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("prize"); // tooltips of Text8 and its buttons afterwards
 
     // Command7/8 on Text7 within 1..4, Command9/10 on Text8 within 1..15.
-    QTest::newRow("Text7 2 +") << u"Command7"_s << u"Text7"_s << u"2"_s << true << u"3"_s;
-    QTest::newRow("Text7 4 + stays") << u"Command7"_s << u"Text7"_s << u"4"_s << true << u"4"_s;
-    QTest::newRow("Text7 4 -") << u"Command8"_s << u"Text7"_s << u"4"_s << true << u"3"_s;
-    QTest::newRow("Text7 1 - stays") << u"Command8"_s << u"Text7"_s << u"1"_s << true << u"1"_s;
-    QTest::newRow("Text7 9 -") << u"Command8"_s << u"Text7"_s << u"9"_s << true << u"8"_s;
-    QTest::newRow("Text7 9 + stays") << u"Command7"_s << u"Text7"_s << u"9"_s << true << u"9"_s;
-    QTest::newRow("Text7 0 +") << u"Command7"_s << u"Text7"_s << u"0"_s << true << u"1"_s;
-    QTest::newRow("Text7 0 - stays") << u"Command8"_s << u"Text7"_s << u"0"_s << true << u"0"_s;
-    QTest::newRow("Text7 empty +") << u"Command7"_s << u"Text7"_s << QString() << true << QString();
-    QTest::newRow("Text7 empty -") << u"Command8"_s << u"Text7"_s << QString() << true << QString();
-    QTest::newRow("Text7 03 +") << u"Command7"_s << u"Text7"_s << u"03"_s << true << u"4"_s;
-    QTest::newRow("Text7 disabled") << u"Command7"_s << u"Text7"_s << u"2"_s << false << u"2"_s;
-    QTest::newRow("Text8 9 +") << u"Command9"_s << u"Text8"_s << u"9"_s << true << u"10"_s;
-    QTest::newRow("Text8 14 +") << u"Command9"_s << u"Text8"_s << u"14"_s << true << u"15"_s;
-    QTest::newRow("Text8 15 + stays") << u"Command9"_s << u"Text8"_s << u"15"_s << true << u"15"_s;
-    QTest::newRow("Text8 16 -") << u"Command10"_s << u"Text8"_s << u"16"_s << true << u"15"_s;
-    QTest::newRow("Text8 10 -") << u"Command10"_s << u"Text8"_s << u"10"_s << true << u"9"_s;
-    QTest::newRow("Text8 1 - stays") << u"Command10"_s << u"Text8"_s << u"1"_s << true << u"1"_s;
-    QTest::newRow("Text8 empty +") << u"Command9"_s << u"Text8"_s << QString() << true << QString();
-    QTest::newRow("Text8 not a number") << u"Command9"_s << u"Text8"_s << u"x"_s << true << u"x"_s;
-    QTest::newRow("Text8 disabled") << u"Command10"_s << u"Text8"_s << u"5"_s << false << u"5"_s;
+    QTest::newRow("Text7 2 +") << u"Command7"_s << u"Text7"_s << u"2"_s << true << u"3"_s << QString();
+    QTest::newRow("Text7 4 + stays") << u"Command7"_s << u"Text7"_s << u"4"_s << true << u"4"_s << QString();
+    QTest::newRow("Text7 4 -") << u"Command8"_s << u"Text7"_s << u"4"_s << true << u"3"_s << QString();
+    QTest::newRow("Text7 1 - stays") << u"Command8"_s << u"Text7"_s << u"1"_s << true << u"1"_s << QString();
+    QTest::newRow("Text7 9 -") << u"Command8"_s << u"Text7"_s << u"9"_s << true << u"8"_s << QString();
+    QTest::newRow("Text7 9 + stays") << u"Command7"_s << u"Text7"_s << u"9"_s << true << u"9"_s << QString();
+    QTest::newRow("Text7 0 +") << u"Command7"_s << u"Text7"_s << u"0"_s << true << u"1"_s << QString();
+    QTest::newRow("Text7 0 - stays") << u"Command8"_s << u"Text7"_s << u"0"_s << true << u"0"_s << QString();
+    QTest::newRow("Text7 empty +") << u"Command7"_s << u"Text7"_s << QString() << true << QString() << QString();
+    QTest::newRow("Text7 empty -") << u"Command8"_s << u"Text7"_s << QString() << true << QString() << QString();
+    QTest::newRow("Text7 03 +") << u"Command7"_s << u"Text7"_s << u"03"_s << true << u"4"_s << QString();
+    QTest::newRow("Text7 disabled") << u"Command7"_s << u"Text7"_s << u"2"_s << false << u"2"_s << QString();
+    QTest::newRow("Text8 9 +") << u"Command9"_s << u"Text8"_s << u"9"_s << true << u"10"_s << u"16.000 Euro"_s;
+    QTest::newRow("Text8 14 +") << u"Command9"_s << u"Text8"_s << u"14"_s << true << u"15"_s << u"1.000.000 Euro"_s;
+    QTest::newRow("Text8 15 + stays") << u"Command9"_s << u"Text8"_s << u"15"_s << true << u"15"_s << u"1.000.000 Euro"_s;
+    QTest::newRow("Text8 16 -") << u"Command10"_s << u"Text8"_s << u"16"_s << true << u"15"_s << u"1.000.000 Euro"_s;
+    QTest::newRow("Text8 10 -") << u"Command10"_s << u"Text8"_s << u"10"_s << true << u"9"_s << u"8.000 Euro"_s;
+    QTest::newRow("Text8 1 - stays") << u"Command10"_s << u"Text8"_s << u"1"_s << true << u"1"_s << u"50 Euro"_s;
+    QTest::newRow("Text8 empty +") << u"Command9"_s << u"Text8"_s << QString() << true << QString() << QString();
+    QTest::newRow("Text8 not a number") << u"Command9"_s << u"Text8"_s << u"x"_s << true << u"x"_s << QString();
+    QTest::newRow("Text8 disabled") << u"Command10"_s << u"Text8"_s << u"5"_s << false << u"5"_s << u"500 Euro"_s;
 }
 
 void TestForm1::spinButtons()
@@ -512,6 +513,7 @@ void TestForm1::spinButtons()
     QFETCH(QString, before);
     QFETCH(bool, enabled);
     QFETCH(QString, after);
+    QFETCH(QString, prize);
 
     auto* box = control<QLineEdit>(field);
     box->setText(before);
@@ -523,7 +525,7 @@ void TestForm1::spinButtons()
     // A value set by a spin button shows its prize like a typed one.
     if (field == u"Text8"_s)
         for (const QString& name : {u"Text8"_s, u"Command9"_s, u"Command10"_s})
-            QCOMPARE(control(name)->toolTip(), Form1::prizeFor(after));
+            QCOMPARE(control(name)->toolTip(), prize);
 }
 
 void TestForm1::prizeTooltips_data()

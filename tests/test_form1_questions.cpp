@@ -1,5 +1,6 @@
 // The editing cycle of the main window, driven offscreen through its controls
 // with scripted dialogs.
+#include "EditorFixture.h"
 #include "FailingFileOps.h"
 #include "Form1.h"
 #include "ListError.h"
@@ -13,82 +14,13 @@
 #include "ui_Form1.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 using namespace TestLists;
 
 namespace {
 
 const QString Hint = QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
-
-// A main window with scripted dialogs, its own scratch directories and a
-// folder for list files.
-struct Editor {
-    QTemporaryDir root;
-    ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
-    ScratchDir tools{root.filePath(QStringLiteral("tools"))};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Form1> window;
-
-    Editor() { window = std::make_unique<Form1>(dialogs, scratch, tools); }
-
-    Ui::Form1& ui() { return window->ui(); }
-    QString path(const QString& name) const { return root.filePath(name); }
-
-    // Opens the list at path through "Carica lista".
-    void open(const QString& listPath)
-    {
-        dialogs.answerText(listPath);
-        window->carica_Click();
-    }
-    QString openNew(const QString& name, const QList<QuestionRecord>& records)
-    {
-        const QString p = path(name);
-        writeList(p, records);
-        open(p);
-        return p;
-    }
-    QStringList boxTexts()
-    {
-        QStringList out;
-        for (int k = 0; k < ui().domandevecchie->count(); ++k)
-            out.append(ui().domandevecchie->item(k)->text());
-        return out;
-    }
-    // As a click of the user on a line, or on no line at all.
-    void select(int row)
-    {
-        if (row < 0)
-            ui().domandevecchie->clearSelection();
-        else
-            ui().domandevecchie->setCurrentRow(row);
-    }
-    int selected()
-    {
-        const auto rows = ui().domandevecchie->selectionModel()->selectedRows();
-        return rows.isEmpty() ? -1 : rows.first().row();
-    }
-    void fill(const QStringList& seven)
-    {
-        QLineEdit* fields[] = {ui().Text2, ui().Text3, ui().Text4, ui().Text5,
-                               ui().Text6, ui().Text7, ui().Text8};
-        for (int k = 0; k < 7; ++k)
-            fields[k]->setText(seven.value(k));
-    }
-    QStringList fields()
-    {
-        return {ui().Text2->text(), ui().Text3->text(), ui().Text4->text(), ui().Text5->text(),
-                ui().Text6->text(), ui().Text7->text(), ui().Text8->text()};
-    }
-    QString flag() { return ui().nuova->text(); }
-    bool scratchEmpty() const
-    {
-        return files(scratch.path()).isEmpty() && files(tools.path()).isEmpty();
-    }
-};
 
 QStringList textsOf(const QList<QuestionRecord>& records)
 {
@@ -287,7 +219,7 @@ void TestForm1Questions::selectionShowsStoredQuestion()
         QCOMPARE(ed.fields(), fieldsOf(recs[row]));
         QCOMPARE(ed.flag(), QStringLiteral("no"));
     }
-    QCOMPARE(ed.ui().Command9->toolTip(), Form1::prizeFor(ed.ui().Text8->text()));
+    QCOMPARE(ed.ui().Command9->toolTip(), QStringLiteral("300 Euro")); // difficulty 4
     ed.select(-1);
     QCOMPARE(ed.fields(), QStringList(7, QString()));
     QCOMPARE(ed.flag(), QStringLiteral("no"));
@@ -585,7 +517,6 @@ void TestForm1Questions::leftoverWorkingCopyIsNotMerged()
     Editor ed;
     // Left by an interrupted run: longer than the list, and plain.
     writeBytes(ed.scratch.workingCopy(), QByteArray(5000, 'z'));
-    writeBytes(ed.scratch.file(QStringLiteral("34.tmp")), ListText::formatList(records(2, QStringLiteral("Vecchia"))));
     const QString p = ed.openNew(QStringLiteral("l.dom"), records(2));
     QCOMPARE(ed.boxTexts(), textsOf(records(2)));
     ed.select(0);

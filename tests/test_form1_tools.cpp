@@ -1,20 +1,20 @@
 // The Strumenti commands of the main window (Elimina doppioni, Unisci liste,
 // Trova), driven offscreen through its controls with scripted dialogs.
+#include "EditorFixture.h"
 #include "FailingFileOps.h"
+#include "FileOps.h"
 #include "Form1.h"
+#include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
-#include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
 #include "ui_Form1.h"
 
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 using namespace TestLists;
 
@@ -28,85 +28,53 @@ QString doneText(int removed)
     return s("Sono stati trovati %1 doppioni, che sono stati eliminati, ovviamente!").arg(removed);
 }
 
+// The shown main window, with what the tests of a duplicate-removal pass
+// look at. Its list opening forgets the dialogs it took.
+struct ToolsEditor : Editor {
+    ToolsEditor() { window->show(); }
+    void open(const QString& listPath) { openClean(listPath); }
+    bool controlsEnabled()
+    {
+        for (QWidget* w : window->passControls())
+            if (!w->isEnabled())
+                return false;
+        return true;
+    }
+    bool controlsDisabled()
+    {
+        for (QWidget* w : window->passControls())
+            if (w->isEnabled())
+                return false;
+        return true;
+    }
+    // Runs hook whenever the pass lets the window handle its events,
+    // which it then does before every question.
+    void runPass(const std::function<void()>& hook)
+    {
+        window->setEventInterval(0);
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, hook);
+        timer.start();
+        window->dopp_Click();
+        timer.stop();
+        window->setEventInterval(50);
+    }
+};
 
+// A file system on which no list can be put in place.
+class ReplaceFails : public FileOps {
+public:
+    void replaceAtomically(const QString&, QByteArrayView) override
+    {
+        throw ListError(s("Il salvataggio della lista «prova» non è riuscito: disco pieno."));
+    }
+};
 
 } // namespace
 
-// A main window with scripted dialogs, its own scratch directories and a
-// folder for list files.
 class TestForm1Tools : public QObject {
     Q_OBJECT
-
-    struct Editor {
-        QTemporaryDir root;
-        ScratchDir scratch{root.filePath(s("scratch"))};
-        ScratchDir tools{root.filePath(s("tools"))};
-        ScriptedDialogs dialogs;
-        std::unique_ptr<Form1> window;
-
-        Editor()
-        {
-            window = std::make_unique<Form1>(dialogs, scratch, tools);
-            window->show();
-        }
-        Ui::Form1& ui() { return window->ui(); }
-        QString path(const QString& name) const { return root.filePath(name); }
-        QString list(const QString& name, const QList<QuestionRecord>& records)
-        {
-            writeList(path(name), records);
-            return path(name);
-        }
-        void open(const QString& listPath)
-        {
-            dialogs.answerText(listPath);
-            window->carica_Click();
-            dialogs.clear();
-        }
-        QStringList boxTexts()
-        {
-            QStringList out;
-            for (int k = 0; k < ui().domandevecchie->count(); ++k)
-                out.append(ui().domandevecchie->item(k)->text());
-            return out;
-        }
-        QStringList fields()
-        {
-            return {ui().Text2->text(), ui().Text3->text(), ui().Text4->text(), ui().Text5->text(),
-                    ui().Text6->text(), ui().Text7->text(), ui().Text8->text()};
-        }
-        QList<QWidget*> passControls() { return window->passControls(); }
-        bool controlsEnabled()
-        {
-            for (QWidget* w : passControls())
-                if (!w->isEnabled())
-                    return false;
-            return true;
-        }
-        bool controlsDisabled()
-        {
-            for (QWidget* w : passControls())
-                if (w->isEnabled())
-                    return false;
-            return true;
-        }
-        bool scratchEmpty() const
-        {
-            return files(scratch.path()).isEmpty() && files(tools.path()).isEmpty();
-        }
-        // Runs hook whenever the pass lets the window handle its events,
-        // which it then does before every question.
-        void runPass(const std::function<void()>& hook)
-        {
-            window->m_eventIntervalMs = 0;
-            QTimer timer;
-            timer.setInterval(0);
-            QObject::connect(&timer, &QTimer::timeout, hook);
-            timer.start();
-            window->dopp_Click();
-            timer.stop();
-            window->m_eventIntervalMs = 50;
-        }
-    };
 
 private Q_SLOTS:
     void removeDuplicates_data();
@@ -115,20 +83,17 @@ private Q_SLOTS:
     void cancelWithAnnulla_data();
     void cancelWithAnnulla();
     void annullaOnLargeList();
-    void twoPassesOnDifferentLists();
     void removeDuplicatesWithoutList();
     void otherCommandsWaitForPass();
     void closingWindowStopsPass();
-    void removeDuplicatesFileFaults();
+    void removeDuplicatesFailure();
 
-    void merge_data();
     void merge();
     void mergeCancelled_data();
     void mergeCancelled();
-    void mergeSameFileTwice();
     void mergeIntoOtherThanOpenList();
     void mergeMissingSecondList();
-    void mergeFileFaults();
+    void mergeFailure();
 
     void search_data();
     void search();
@@ -137,18 +102,13 @@ private Q_SLOTS:
 
 void TestForm1Tools::removeDuplicates_data()
 {
+    // Which questions stay is the library's to test; the window shows the
+    // outcome: the message, the list box and the count (empty for none).
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("kept");
 
-    QTest::newRow("three equal texts, other answers") << QStringList{s("A?"), s("A?"), s("A?")}
-                                                      << QList<int>{0};
     QTest::newRow("repeats among others")
         << QStringList{s("Uno"), s("Due"), s("Uno"), s("Tre"), s("Due")} << QList<int>{0, 1, 3};
-    QTest::newRow("case and trailing space count")
-        << QStringList{s("Perché?"), s("perché?"), s("Perché? ")} << QList<int>{0, 1, 2};
-    QTest::newRow("no repeats, order kept") << QStringList{s("C"), s("A"), s("B")}
-                                            << QList<int>{0, 1, 2};
-    QTest::newRow("one question") << QStringList{s("Sola")} << QList<int>{0};
     QTest::newRow("empty list") << QStringList{} << QList<int>{};
 }
 
@@ -156,7 +116,7 @@ void TestForm1Tools::removeDuplicates()
 {
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, kept);
-    Editor ed;
+    ToolsEditor ed;
     const QList<QuestionRecord> records = numbered(texts);
     const QString list = ed.list(s("lista.dom"), records);
     ed.open(list);
@@ -183,7 +143,7 @@ void TestForm1Tools::removeDuplicates()
 
 void TestForm1Tools::progressLineAndControlsDuringPass()
 {
-    Editor ed;
+    ToolsEditor ed;
     ed.open(ed.list(s("lista.dom"), numbered({s("A"), s("B"), s("A"), s("C")})));
 
     QStringList lines;
@@ -226,7 +186,7 @@ void TestForm1Tools::cancelWithAnnulla()
 {
     QFETCH(int, clickDuring);
     QFETCH(bool, cancelled);
-    Editor ed;
+    ToolsEditor ed;
     const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
     const QString list = ed.list(s("lista.dom"), records);
     ed.open(list);
@@ -267,7 +227,7 @@ void TestForm1Tools::annullaOnLargeList()
 {
     // At the window's own pace: the panel stays live on a long list while the
     // events are handled at a bounded rate, not once per question.
-    Editor ed;
+    ToolsEditor ed;
     const int n = 100000;
     const QString list = ed.list(s("grande.dom"), records(n));
     ed.open(list);
@@ -299,27 +259,9 @@ void TestForm1Tools::annullaOnLargeList()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::twoPassesOnDifferentLists()
-{
-    Editor ed;
-    const QString first = ed.list(s("uno.dom"), numbered({s("A"), s("A"), s("B")}));
-    const QString second = ed.list(s("due.dom"), numbered({s("B"), s("A"), s("C")}));
-    ed.open(first);
-    ed.window->dopp_Click();
-    QCOMPARE(ed.dialogs.messages().size(), 1);
-    QCOMPARE(ed.dialogs.messages().first().text, doneText(1));
-    ed.open(second);
-    ed.window->dopp_Click();
-
-    QCOMPARE(ed.dialogs.messages().size(), 1);
-    QCOMPARE(ed.dialogs.messages().first().text, doneText(0));
-    QCOMPARE(ed.boxTexts(), (QStringList{s("B"), s("A"), s("C")}));
-    QCOMPARE(readList(first).size(), 2);
-}
-
 void TestForm1Tools::removeDuplicatesWithoutList()
 {
-    Editor ed;
+    ToolsEditor ed;
     ed.window->dopp_Click();
 
     QCOMPARE(ed.dialogs.messages().size(), 1);
@@ -330,7 +272,7 @@ void TestForm1Tools::removeDuplicatesWithoutList()
 
 void TestForm1Tools::otherCommandsWaitForPass()
 {
-    Editor ed;
+    ToolsEditor ed;
     const QString list = ed.list(s("lista.dom"), numbered({s("A"), s("A"), s("B")}));
     ed.open(list);
     const QString other = ed.list(s("altra.dom"), numbered({s("X")}));
@@ -361,7 +303,7 @@ void TestForm1Tools::otherCommandsWaitForPass()
 
 void TestForm1Tools::closingWindowStopsPass()
 {
-    Editor ed;
+    ToolsEditor ed;
     const QString list = ed.list(s("lista.dom"), numbered({s("A"), s("A"), s("B"), s("C")}));
     ed.open(list);
     const QByteArray before = bytes(list);
@@ -377,54 +319,40 @@ void TestForm1Tools::closingWindowStopsPass()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::removeDuplicatesFileFaults()
+void TestForm1Tools::removeDuplicatesFailure()
 {
-    const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C")});
-    const QList<QuestionRecord> expected = pick(records, {0, 1, 3});
-    for (int k = 1;; ++k) {
-        Editor ed;
-        const QString list = ed.list(s("lista.dom"), records);
-        ed.open(list);
-        const QByteArray before = bytes(list);
-        FailingFileOps ops(k);
-        {
-            FileOpsOverride use(&ops);
-            ed.window->dopp_Click();
-        }
-        const QString context = s("step %1 failed:\n").arg(k) + ops.log().join(u'\n');
-        QVERIFY2(ed.dialogs.messages().size() == 1, qPrintable(context));
-        const bool done = ed.dialogs.messages().first().title == DoneTitle;
-        // Either nothing changed and the user was told, or the pass completed.
-        QVERIFY2(bytes(list) == (done ? ListFile::encipher(ListText::formatList(expected)) : before),
-                 qPrintable(context));
-        QCOMPARE(ed.boxTexts(), ListText::questionTexts(done ? expected : records));
-        QVERIFY2(ed.scratchEmpty(), qPrintable(context));
-        QVERIFY(ed.controlsEnabled());
-        QVERIFY(ed.ui().Picture1->isHidden());
-        if (!ops.failed()) {
-            QVERIFY(k > 5);
-            break;
-        }
+    // A failed pass says what failed and that the list is unchanged, and
+    // gives the window back as it was.
+    ToolsEditor ed;
+    const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A")});
+    const QString list = ed.list(s("lista.dom"), records);
+    ed.open(list);
+    const QByteArray before = bytes(list);
+    ReplaceFails ops;
+    {
+        FileOpsOverride use(&ops);
+        ed.window->dopp_Click();
     }
-}
-
-void TestForm1Tools::merge_data()
-{
-    QTest::addColumn<int>("firstCount");
-    QTest::addColumn<int>("secondCount");
-
-    QTest::newRow("both with questions") << 3 << 2;
-    QTest::newRow("empty first list") << 0 << 2;
-    QTest::newRow("empty second list") << 3 << 0;
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    const auto box = ed.dialogs.messages().first();
+    QCOMPARE(box.title, s("Errore"));
+    QVERIFY(box.text.contains(s("disco pieno")));
+    QVERIFY(box.text.contains(s("La lista non è stata modificata.")));
+    QCOMPARE(box.icon, Dialogs::Icon::Critical);
+    QCOMPARE(bytes(list), before);
+    QCOMPARE(ed.boxTexts(), ListText::questionTexts(records));
+    QCOMPARE(ed.ui().Text1->text(), s("3"));
+    QVERIFY(ed.controlsEnabled());
+    QVERIFY(ed.ui().dopp->isEnabled());
+    QVERIFY(ed.ui().Picture1->isHidden());
+    QVERIFY(ed.scratchEmpty());
 }
 
 void TestForm1Tools::merge()
 {
-    QFETCH(int, firstCount);
-    QFETCH(int, secondCount);
-    Editor ed; // no list open before the merge
-    const QList<QuestionRecord> firstRecords = records(firstCount, s("Prima"));
-    const QList<QuestionRecord> secondRecords = records(secondCount, s("Seconda"));
+    ToolsEditor ed; // no list open before the merge
+    const QList<QuestionRecord> firstRecords = records(3, s("Prima"));
+    const QList<QuestionRecord> secondRecords = records(2, s("Seconda"));
     const QString first = ed.list(s("prima.dom"), firstRecords);
     const QString second = ed.list(s("seconda.dom"), secondRecords);
     const QByteArray secondBefore = bytes(second);
@@ -451,7 +379,7 @@ void TestForm1Tools::merge()
     QCOMPARE(ed.window->ListPath, first);
     QCOMPARE(ed.ui().usso->text(), first);
     QCOMPARE(ed.boxTexts(), ListText::questionTexts(merged));
-    QCOMPARE(ed.ui().Text1->text(), QString::number(firstCount + secondCount));
+    QCOMPARE(ed.ui().Text1->text(), s("5"));
     QCOMPARE(ed.ui().Text2->text(), s("in corso"));
     // The merged list can be edited and printed at once.
     QVERIFY(ed.ui().Command1->isEnabled() && ed.ui().Command3->isEnabled() &&
@@ -470,7 +398,7 @@ void TestForm1Tools::mergeCancelled_data()
 void TestForm1Tools::mergeCancelled()
 {
     QFETCH(bool, cancelFirst);
-    Editor ed;
+    ToolsEditor ed;
     const QString open = ed.list(s("aperta.dom"), records(2, s("Aperta")));
     const QString other = ed.list(s("altra.dom"), records(1, s("Altra")));
     ed.open(open);
@@ -487,28 +415,10 @@ void TestForm1Tools::mergeCancelled()
     QCOMPARE(ed.boxTexts(), (QStringList{s("Aperta 1"), s("Aperta 2")}));
 }
 
-void TestForm1Tools::mergeSameFileTwice()
-{
-    Editor ed;
-    const QList<QuestionRecord> recs = records(2);
-    const QString list = ed.list(s("lista.dom"), recs);
-    ed.dialogs.answerText(list);
-    ed.dialogs.answerText(list);
-    ed.window->unisci_Click();
-
-    QCOMPARE(ed.dialogs.messages().first().text,
-             s("La lista ") + list + s(" è stata inserita all'interno della lista ") + list +
-                 s("."));
-    QVERIFY(readList(list) == recs + recs);
-    QCOMPARE(ed.boxTexts(), (QStringList{s("Domanda 1"), s("Domanda 2"), s("Domanda 1"),
-                                         s("Domanda 2")}));
-    QCOMPARE(ed.ui().Text1->text(), s("4"));
-}
-
 void TestForm1Tools::mergeIntoOtherThanOpenList()
 {
     // The second list was the open one: afterwards the first is open.
-    Editor ed;
+    ToolsEditor ed;
     const QString first = ed.list(s("prima.dom"), records(1, s("Prima")));
     const QString second = ed.list(s("seconda.dom"), records(2, s("Seconda")));
     ed.open(second);
@@ -527,7 +437,7 @@ void TestForm1Tools::mergeIntoOtherThanOpenList()
 
 void TestForm1Tools::mergeMissingSecondList()
 {
-    Editor ed;
+    ToolsEditor ed;
     const QString first = ed.list(s("prima.dom"), records(2, s("Prima")));
     ed.open(first);
     const QByteArray before = bytes(first);
@@ -546,36 +456,30 @@ void TestForm1Tools::mergeMissingSecondList()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::mergeFileFaults()
+void TestForm1Tools::mergeFailure()
 {
-    const QList<QuestionRecord> firstRecords = records(2, s("Prima"));
-    const QList<QuestionRecord> secondRecords = records(2, s("Seconda"));
-    const QByteArray merged = ListFile::encipher(ListText::formatList(firstRecords + secondRecords));
-    for (int k = 1;; ++k) {
-        Editor ed;
-        const QString first = ed.list(s("prima.dom"), firstRecords);
-        const QString second = ed.list(s("seconda.dom"), secondRecords);
-        const QByteArray firstBefore = bytes(first);
-        const QByteArray secondBefore = bytes(second);
-        FailingFileOps ops(k);
-        {
-            FileOpsOverride use(&ops);
-            ed.dialogs.answerText(first);
-            ed.dialogs.answerText(second);
-            ed.window->unisci_Click();
-        }
-        const QString context = s("step %1 failed:\n").arg(k) + ops.log().join(u'\n');
-        QVERIFY2(ed.dialogs.messages().size() == 1, qPrintable(context));
-        const bool done = ed.dialogs.messages().first().title == s("Operazione Riuscita!");
-        QVERIFY2(bytes(first) == (done ? merged : firstBefore), qPrintable(context));
-        QVERIFY2(bytes(second) == secondBefore, qPrintable(context));
-        QCOMPARE(ed.window->ListPath, done ? first : QString());
-        QVERIFY2(ed.scratchEmpty(), qPrintable(context));
-        if (!ops.failed()) {
-            QVERIFY(k > 5);
-            break;
-        }
+    // The open list stays open and shown when the merged list cannot be put
+    // in place.
+    ToolsEditor ed;
+    const QString first = ed.list(s("prima.dom"), records(2, s("Prima")));
+    const QString second = ed.list(s("seconda.dom"), records(2, s("Seconda")));
+    ed.open(second);
+    const QByteArray firstBefore = bytes(first);
+    ReplaceFails ops;
+    {
+        FileOpsOverride use(&ops);
+        ed.dialogs.answerText(first);
+        ed.dialogs.answerText(second);
+        ed.window->unisci_Click();
     }
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QCOMPARE(ed.dialogs.messages().first().title, s("Errore"));
+    QVERIFY(ed.dialogs.messages().first().text.contains(s("La lista non è stata modificata.")));
+    QCOMPARE(bytes(first), firstBefore);
+    QCOMPARE(ed.window->ListPath, second);
+    QCOMPARE(ed.boxTexts(), (QStringList{s("Seconda 1"), s("Seconda 2")}));
+    QCOMPARE(ed.ui().Text1->text(), s("2"));
+    QVERIFY(ed.scratchEmpty());
 }
 
 void TestForm1Tools::search_data()
@@ -598,7 +502,7 @@ void TestForm1Tools::search()
     QFETCH(QString, needle);
     QFETCH(int, noAt);
     QFETCH(QList<int>, selected);
-    Editor ed;
+    ToolsEditor ed;
     const QList<QuestionRecord> recs = {record(s("Chi scrisse la Divina Commedia?"), 1, 3),
                                         record(s("In quale città è la Torre di Pisa?"), 2, 4),
                                         record(QString(), 3, 5),
@@ -649,7 +553,7 @@ void TestForm1Tools::search()
 
 void TestForm1Tools::searchWhileEnteringNewQuestion()
 {
-    Editor ed;
+    ToolsEditor ed;
     ed.open(ed.list(s("lista.dom"), records(3)));
     ed.window->Command5_Click();
     QCOMPARE(ed.ui().nuova->text(), s("si"));

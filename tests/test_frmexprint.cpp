@@ -1,6 +1,7 @@
 // The print dialog: captions and the page estimate, the first-K choice, the
 // ways it closes (the working copy goes every time), and "Stampa lista" of the
 // main window that opens it.
+#include "EditorFixture.h"
 #include "Form1.h"
 #include "RecordingPrinterDevice.h"
 #include "ScratchDir.h"
@@ -73,8 +74,6 @@ class TestFrmExPrint : public QObject {
 private Q_SLOTS:
     void pageEstimate_data();
     void pageEstimate();
-    void val_data();
-    void val();
     void load_captionsAndState_data();
     void load_captionsAndState();
     void controls_geometryAndFocusOrder();
@@ -108,40 +107,22 @@ void TestFrmExPrint::pageEstimate()
     QCOMPARE(frmExPrint::pageEstimate(n), pages);
 }
 
-void TestFrmExPrint::val_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("value");
-    QTest::newRow("number") << "27" << 27.0;
-    QTest::newRow("leading spaces") << "  12" << 12.0;
-    QTest::newRow("number then text") << "15abc" << 15.0;
-    QTest::newRow("decimal") << "2.5" << 2.5;
-    QTest::newRow("negative") << "-3" << -3.0;
-    QTest::newRow("empty") << "" << 0.0;
-    QTest::newRow("text") << "abc" << 0.0;
-}
-
-void TestFrmExPrint::val()
-{
-    QFETCH(QString, text);
-    QFETCH(double, value);
-    QCOMPARE(frmExPrint::Val(text), value);
-}
-
 void TestFrmExPrint::load_captionsAndState_data()
 {
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("option2");
-    QTest::newRow("12") << "12" << "Tutte le 12 domande (1 pagine)";
-    QTest::newRow("13") << "13" << "Tutte le 13 domande (2 pagine)";
-    QTest::newRow("27") << "27" << "Tutte le 27 domande (3 pagine)";
-    QTest::newRow("empty list") << "" << "Tutte le  domande (1 pagine)";
+    QTest::addColumn<double>("limit");
+    QTest::newRow("12") << "12" << "Tutte le 12 domande (1 pagine)" << 12.0;
+    QTest::newRow("13") << "13" << "Tutte le 13 domande (2 pagine)" << 13.0;
+    QTest::newRow("27") << "27" << "Tutte le 27 domande (3 pagine)" << 27.0;
+    QTest::newRow("empty list") << "" << "Tutte le  domande (1 pagine)" << 0.0;
 }
 
 void TestFrmExPrint::load_captionsAndState()
 {
     QFETCH(QString, count);
     QFETCH(QString, option2);
+    QFETCH(double, limit);
     Dialog d(count);
     QCOMPARE(d.form->windowTitle(), QStringLiteral("Stampa..."));
     QCOMPARE(d.ui().Option2->text(), option2);
@@ -151,7 +132,8 @@ void TestFrmExPrint::load_captionsAndState()
     QCOMPARE(d.ui().Text3->text(), QStringLiteral("15"));
     QCOMPARE(d.ui().Text1->text(), d.root.filePath(QStringLiteral("quiz.dom")));
     QCOMPARE(d.ui().Text2->text(), QStringLiteral("Test: <INSERIRE TITOLO TEST>"));
-    QCOMPARE(d.form->QuestionLimit, frmExPrint::Val(count));
+    QCOMPARE(d.form->QuestionLimit, limit);
+    QVERIFY(!d.ui().imglogo->pixmap().isNull()); // the print library's own logo
     // The page was set up on the printer when the dialog loaded.
     QVERIFY(d.device);
     QCOMPARE(d.device->only({"paper", "orientation"}), (QStringList{"paper 9", "orientation 1"}));
@@ -340,41 +322,13 @@ void TestFrmExPrint::anteprima_showsTheSheet()
     QVERIFY(d.workingCopyExists());
 }
 
-namespace {
-
-struct Editor {
-    QTemporaryDir root;
-    ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
-    ScratchDir tools{root.filePath(QStringLiteral("tools"))};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Form1> window;
-    RecordingPrinterDevice* device = nullptr;
-    Editor()
-    {
-        window = std::make_unique<Form1>(dialogs, scratch, tools);
-        window->printerDeviceFactory = [this] {
-            auto d = std::make_unique<RecordingPrinterDevice>();
-            device = d.get();
-            return d;
-        };
-    }
-    void open(const QString& path)
-    {
-        dialogs.answerText(path);
-        window->carica_Click();
-        dialogs.clear();
-    }
-};
-
-} // namespace
-
 void TestFrmExPrint::stampas_noListOpen()
 {
     Editor e;
     e.window->stampas_Click();
     const auto messages = e.dialogs.messages();
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages[0].text.contains(QStringLiteral("Nessuna lista aperta")));
+    QVERIFY(messages[0].text.contains(QStringLiteral("Nessuna lista è aperta")));
     QVERIFY(!e.device);
 }
 
@@ -383,7 +337,7 @@ void TestFrmExPrint::stampas_printsAndRemovesWorkingCopy()
     Editor e;
     const QString list = e.root.filePath(QStringLiteral("quiz.dom"));
     TestLists::writeList(list, TestLists::records(14));
-    e.open(list);
+    e.openClean(list);
     QCOMPARE(e.window->ui().Text1->text(), QStringLiteral("14"));
 
     bool sawWorkingCopy = false;
@@ -425,7 +379,7 @@ void TestFrmExPrint::stampas_unreadableListFile()
     Editor e;
     const QString list = e.root.filePath(QStringLiteral("quiz.dom"));
     TestLists::writeList(list, TestLists::records(3));
-    e.open(list);
+    e.openClean(list);
     QVERIFY(QFile::remove(list));
     e.window->stampas_Click(); // no dialog: exec() would wait forever
     QCOMPARE(e.dialogs.messages().size(), 1);

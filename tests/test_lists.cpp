@@ -3,6 +3,7 @@
 
 #include "Cp1252.h"
 #include "FailingFileOps.h"
+#include "FieldValue.h"
 #include "FileOps.h"
 #include "ListError.h"
 #include "ListFile.h"
@@ -181,6 +182,8 @@ private Q_SLOTS:
     void brokenListRefused();
     void streamingReaderMatchesWholeText_data();
     void streamingReaderMatchesWholeText();
+    void fieldValue_data();
+    void fieldValue();
 
     // List files and the working copy.
     void listFileInteroperatesWithStandardRc4();
@@ -200,6 +203,8 @@ private Q_SLOTS:
     void acquireTwiceGivesSeparateDirectories();
     void scratchFilesAreOwnerOnly();
     void renameAcrossFileSystems();
+    void renameAcrossFileSystemsFails_data();
+    void renameAcrossFileSystemsFails();
     void plantedSymlinkIsNotFollowed();
 
 private:
@@ -574,6 +579,27 @@ void ListsTest::streamingReaderMatchesWholeText()
     QVERIFY(device.reads() >= text.size() / chunk);
 }
 
+// A number as typed in a field.
+void ListsTest::fieldValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("number") << QStringLiteral("27") << 27.0;
+    QTest::newRow("leading spaces") << QStringLiteral("  12") << 12.0;
+    QTest::newRow("number then text") << QStringLiteral("15abc") << 15.0;
+    QTest::newRow("decimal") << QStringLiteral("2.5") << 2.5;
+    QTest::newRow("negative") << QStringLiteral("-3") << -3.0;
+    QTest::newRow("empty") << QString() << 0.0;
+    QTest::newRow("text") << QStringLiteral("abc") << 0.0;
+}
+
+void ListsTest::fieldValue()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(ListFields::Val(text), value);
+}
+
 // ------------------------------------------------------ list files, working copy
 
 void ListsTest::listFileInteroperatesWithStandardRc4()
@@ -854,6 +880,51 @@ void ListsTest::renameAcrossFileSystems()
     QCOMPARE(fileMode(to), 0600);
 }
 
+// The file system answers a read with less than the file holds.
+class ShortReadOps : public FileOps {
+public:
+    QByteArray readAll(const QString& path) override { return FileOps::readAll(path).chopped(1); }
+};
+
+void ListsTest::renameAcrossFileSystemsFails_data()
+{
+    QTest::addColumn<bool>("shortRead"); // else the write fails
+    QTest::newRow("source read in part") << true;
+    QTest::newRow("target write beyond the size limit") << false;
+}
+
+void ListsTest::renameAcrossFileSystemsFails()
+{
+    // Either way the source stays whole and the target as it was: no
+    // partial copy, and nothing lost.
+    QFETCH(bool, shortRead);
+    QTemporaryDir shm(QStringLiteral("/dev/shm/quorvo-test-XXXXXX"));
+    if (!shm.isValid() || QStorageInfo(shm.path()) == QStorageInfo(freshDir()))
+        QSKIP("no second file system to move across");
+    const QString from = freshDir() + QStringLiteral("/da.tmp");
+    const QString to = shm.filePath(QStringLiteral("a.s"));
+    const QByteArray content(4096, 'c');
+    TestLists::writeBytes(from, content);
+    TestLists::writeBytes(to, "vecchio");
+
+    ShortReadOps shortReads;
+    FileOps realOps;
+    FileOps& ops = shortRead ? static_cast<FileOps&>(shortReads) : realOps;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    std::optional<LimitOverride> limit;
+    if (!shortRead) {
+        limit.emplace(RLIMIT_FSIZE, rlim_t(1024));
+        QVERIFY(limit->ok());
+    }
+    QVERIFY_THROWS_EXCEPTION(ListError, ops.rename(from, to));
+    limit.reset();
+    std::signal(SIGXFSZ, previous);
+
+    QCOMPARE(TestLists::bytes(from), content);
+    QCOMPARE(TestLists::bytes(to), QByteArray("vecchio"));
+    QCOMPARE(TestLists::files(shm.path()), QStringList{QStringLiteral("a.s")});
+}
+
 void ListsTest::scratchFilesAreOwnerOnly()
 {
     // Modes are set explicitly, not left to the umask.
@@ -863,7 +934,6 @@ void ListsTest::scratchFilesAreOwnerOnly()
     FileOps& fs = FileOps::current();
 
     fs.writeAll(scratch.file(QStringLiteral("w.tmp")), "dati");
-    fs.append(scratch.file(QStringLiteral("a.tmp")), "dati");
     fs.openForWriting(scratch.file(QStringLiteral("o.tmp")));
     TestLists::writeBytes(dir + QStringLiteral("/in.dom"), "abc");
     ConvertToWorkingCopy(scratch, dir + QStringLiteral("/in.dom"));
@@ -871,7 +941,7 @@ void ListsTest::scratchFilesAreOwnerOnly()
 
     QCOMPARE(fileMode(scratch.path()), 0700);
     const QStringList names = TestLists::files(scratch.path());
-    QCOMPARE(names.size(), 4);
+    QCOMPARE(names.size(), 3);
     for (const QString& name : names)
         QVERIFY2(fileMode(scratch.file(name)) == 0600, qPrintable(name));
 

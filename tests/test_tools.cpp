@@ -297,8 +297,6 @@ void TestTools::merge()
     const auto outcome = ListMerge::mergeLists(*place.scratch, first, second);
 
     const QList<QuestionRecord> merged = firstRecords + secondRecords;
-    QCOMPARE(outcome.firstCount, firstCount);
-    QCOMPARE(outcome.secondCount, secondCount);
     QCOMPARE(outcome.texts, ListText::questionTexts(merged));
     QCOMPARE(bytes(first), ListFile::encipher(ListText::formatList(merged)));
     QCOMPARE(bytes(second), secondBefore);

@@ -53,6 +53,14 @@ public:
     // Prize text of a difficulty as typed in Text8 ("" when none).
     static QString prizeFor(const QString& difficultyText);
 
+    // The thirteen controls that a duplicate-removal pass disables: the list
+    // box, the entry fields and the command buttons.
+    QList<QWidget*> passControls() const;
+    // How often (ms) a pass lets the window handle its events: often enough
+    // for a live progress line and Annulla, rarely enough to cost nothing.
+    // Tests drive a pass step by step with 0.
+    void setEventInterval(int ms) { m_eventIntervalMs = ms; }
+
 public Q_SLOTS:
     void Form_Load();
 
@@ -102,6 +110,8 @@ private:
     void showFailure(const ListError& error);
     // With no list open: says so and returns false.
     bool requireOpenList();
+    // The file-dialog filter of every list command.
+    static QString listFilter() { return QStringLiteral("Lista Domande|*.dom"); }
     // Enables Command1, Command3, Command4 and Command5.
     void enableEditCommands();
     void fillFields(const QuestionRecord& record);
@@ -122,13 +132,7 @@ private:
     // True (after telling the user nothing) when a pass runs and a list
     // command must not start now.
     bool busy() const { return m_passRunning; }
-    // The thirteen controls that a pass disables: the list box, the entry
-    // fields and the command buttons.
-    QList<QWidget*> passControls() const;
-    // How often (ms) a pass lets the window handle its events: often enough
-    // for a live progress line and Annulla, rarely enough to cost nothing.
-    int m_eventIntervalMs = 50;
-    friend class TestForm1Tools; // shortens the interval to drive a pass step by step
+    int m_eventIntervalMs = 50; // see setEventInterval
 
     // --- printing (Form1_Print.cpp) ---
 public:

@@ -14,15 +14,8 @@
 // the dialog closed and whatever failed.
 void Form1::stampas_Click()
 {
-    if (busy())
+    if (busy() || !requireOpenList())
         return;
-    if (ListPath.isEmpty()) {
-        m_dialogs.message(QStringLiteral("Stampa lista"),
-                          QStringLiteral("Nessuna lista aperta: apri o crea una lista prima di "
-                                         "stamparla."),
-                          Dialogs::Icon::Exclamation);
-        return;
-    }
 
     ScratchGuard guard({m_scratch.workingCopy()});
     try {

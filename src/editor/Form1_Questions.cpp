@@ -9,18 +9,17 @@
 
 #include "Cp1252.h"
 #include "Dialogs.h"
+#include "FieldValue.h"
 #include "FileOps.h"
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
 #include "ScratchDir.h"
-#include "frmExPrint.h"
 
 #include <optional>
 
 namespace {
 
-const QString ListFilter = QStringLiteral("Lista Domande|*.dom");
 const QString NewQuestionHint =
     QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
 constexpr int MaxAnswerLength = 28;
@@ -109,7 +108,7 @@ void Form1::carica_Click()
     if (busy())
         return;
     m_ui->stampas->setEnabled(true);
-    const QString path = m_dialogs.openFile(QStringLiteral("Carica lista domande:"), ListFilter);
+    const QString path = m_dialogs.openFile(QStringLiteral("Carica lista domande:"), listFilter());
     if (path.isEmpty())
         return;
     QList<QuestionRecord> records;
@@ -136,7 +135,7 @@ void Form1::newlist_Click()
     if (busy())
         return;
     m_ui->stampas->setEnabled(true);
-    const QString path = m_dialogs.openFile(QStringLiteral("Crea lista domande:"), ListFilter);
+    const QString path = m_dialogs.openFile(QStringLiteral("Crea lista domande:"), listFilter());
     if (path.isEmpty())
         return;
     try {
@@ -204,8 +203,8 @@ void Form1::Command2_Click()
 
 std::optional<QuestionRecord> Form1::checkedQuestion()
 {
-    const double correct = frmExPrint::Val(m_ui->Text7->text());
-    const double difficulty = frmExPrint::Val(m_ui->Text8->text());
+    const double correct = ListFields::Val(m_ui->Text7->text());
+    const double difficulty = ListFields::Val(m_ui->Text8->text());
     const auto refuse = [this](const QString& title, const QString& text) {
         m_dialogs.message(title, text, Dialogs::Icon::Critical);
         return std::nullopt;

@@ -15,12 +15,6 @@
 
 #include <optional>
 
-namespace {
-
-const QString ListFilter = QStringLiteral("Lista Domande|*.dom");
-
-} // namespace
-
 QList<QWidget*> Form1::passControls() const
 {
     const Ui::Form1& ui = *m_ui;
@@ -115,11 +109,11 @@ void Form1::unisci_Click()
     if (busy())
         return;
     const QString first = m_dialogs.openFile(QStringLiteral("Carica prima lista domande:"),
-                                             ListFilter);
+                                             listFilter());
     if (first.isEmpty())
         return;
     const QString second = m_dialogs.openFile(QStringLiteral("Carica seconda lista domande:"),
-                                              ListFilter);
+                                              listFilter());
     if (second.isEmpty())
         return;
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,17 +79,6 @@ void FileOps::writeAll(const QString& path, QByteArrayView data)
         failOn(QStringLiteral("La scrittura del file"), path, file->errorString());
 }
 
-void FileOps::append(const QString& path, QByteArrayView data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, OwnerOnly))
-        failOn(QStringLiteral("La scrittura del file"), path, file.errorString());
-    writeChecked(file, data);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        failOn(QStringLiteral("La scrittura del file"), path, file.errorString());
-}
-
 std::unique_ptr<QFile> FileOps::openForReading(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
@@ -121,18 +111,25 @@ void FileOps::rename(const QString& from, const QString& to)
         failOn(QStringLiteral("Lo spostamento del file"), from,
                QString::fromLocal8Bit(std::strerror(error)));
     // The two directories lie on different file systems: copy, then remove.
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        failOn(QStringLiteral("Lo spostamento del file"), from, source.errorString());
-    const QByteArray data = source.readAll();
-    source.close();
-    auto target = FileOps::openForWriting(to);
-    writeChecked(*target, data);
-    if (!target->flush()) {
-        target->remove();
-        failOn(QStringLiteral("Lo spostamento del file"), from, target->errorString());
-    }
-    target->close();
+    // The source goes only once all of it is in place at the target, and the
+    // copy goes through a temporary file beside the target, so that a failed
+    // write never leaves a partial target.
+    const QByteArray data = readAll(from);
+    if (data.size() != QFileInfo(from).size())
+        failOn(QStringLiteral("Lo spostamento del file"), from,
+               QStringLiteral("il file non è stato letto per intero"));
+    QTemporaryFile target(QFileInfo(to).absolutePath() + QStringLiteral("/.spostamento-XXXXXX"));
+    if (!target.open())
+        failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString());
+    writeChecked(target, data);
+    if (!target.flush())
+        failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString());
+    target.close();
+    if (std::rename(QFile::encodeName(target.fileName()).constData(),
+                    QFile::encodeName(to).constData()) != 0)
+        failOn(QStringLiteral("Lo spostamento del file"), from,
+               QString::fromLocal8Bit(std::strerror(errno)));
+    target.setAutoRemove(false);
     removeExisting(from);
 }
 

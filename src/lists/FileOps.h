@@ -10,8 +10,8 @@ class QFile;
 
 // Every file step of the editor goes through here, so that a test can make
 // the k-th step fail. Failures throw ListError with a short Italian message.
-// The steps are deliberately few: size, read, write, append, open, remove,
-// rename and the atomic replacement of a list file.
+// The steps are deliberately few: size, read, write, open, remove, rename and
+// the atomic replacement of a list file.
 class FileOps {
 public:
     virtual ~FileOps() = default;
@@ -22,8 +22,6 @@ public:
     // Creates the file owner-only, replacing any earlier file of that name
     // outright (never written over in part).
     virtual void writeAll(const QString& path, QByteArrayView data);
-    // Appends, creating the file owner-only when it is missing.
-    virtual void append(const QString& path, QByteArrayView data);
     // Opens for streaming; the caller checks its own reads and writes
     // (see writeChecked). Writing truncates; a new file is owner-only.
     virtual std::unique_ptr<QFile> openForReading(const QString& path);

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <memory>
-
 class QIODevice;
 
 // The plain list text: records of seven comma-separated fields, texts in double
@@ -48,8 +46,6 @@ public:
     bool atEnd();
     // The next record. Throws ListError when it is incomplete or malformed.
     QuestionRecord next();
-    // Number of records read so far.
-    qsizetype recordsRead() const { return m_records; }
 
 private:
     bool fill();
@@ -63,5 +59,5 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     bool m_eof = false;
-    qsizetype m_records = 0;
+    qsizetype m_records = 0; // records read so far, for the messages
 };

@@ -3,7 +3,6 @@
 #include "FileOps.h"
 #include "ListError.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>

@@ -25,8 +25,3 @@ void registerApplicationFonts()
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
 }
-
-bool tahomaAvailable()
-{
-    return QFontDatabase::families().contains(QStringLiteral("Tahoma"));
-}

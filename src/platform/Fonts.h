@@ -5,6 +5,3 @@
 // fontconfig's path, and the substitutes for Verdana and Times New Roman.
 // Safe to call more than once.
 void registerApplicationFonts();
-
-// True when a font family named Tahoma is available after registration.
-bool tahomaAvailable();

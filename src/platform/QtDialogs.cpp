@@ -54,7 +54,6 @@ QString QtDialogs::openFile(const QString& title, const QString& filter, const Q
     QFileDialog dialog(m_parent, title, QString(), toQtFilter(filter));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
     if (!initialName.isEmpty())
         dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -3,6 +3,7 @@
 
 #include "Dialogs.h"
 #include "EasyPrint.h"
+#include "FieldValue.h"
 #include "FileOps.h"
 #include "ListError.h"
 #include "PrinterDevice.h"
@@ -11,12 +12,10 @@
 #include "ScratchDir.h"
 
 #include <QFileInfo>
-#include <QPainter>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include <cmath>
@@ -24,22 +23,6 @@
 namespace {
 
 const QString PdfFilter = QStringLiteral("Documento PDF|*.pdf");
-
-// Stands in for the logo when the program's artwork is not linked in.
-QPixmap placeholderLogo()
-{
-    QImage image(100, 100, QImage::Format_RGB888);
-    image.fill(QColor(0x1C, 0x3F, 0x94));
-    QPainter p(&image);
-    p.setPen(QColor(0xF2, 0xC1, 0x2E));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(8, 8, 84, 84));
-    QFont font(QStringLiteral("DejaVu Sans"), 30, QFont::Bold);
-    p.setFont(font);
-    p.drawText(QRectF(0, 0, 100, 100), Qt::AlignCenter, QStringLiteral("Q?"));
-    p.end();
-    return QPixmap::fromImage(image);
-}
 
 } // namespace
 
@@ -50,6 +33,10 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
       m_listPath(listPath), m_dialogs(dialogs), m_scratch(scratch),
       m_deviceFactory(std::move(deviceFactory))
 {
+    // The logo is compiled into this static library; without this the linker
+    // would drop it.
+    Q_INIT_RESOURCE(print);
+
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -66,9 +53,7 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
         button->setFont(buttonFont);
 
     // The logo lies below the client area: it is printed, never shown.
-    QPixmap logo(QStringLiteral(":/logo.png"));
-    if (logo.isNull())
-        logo = placeholderLogo();
+    const QPixmap logo(QStringLiteral(":/logo.png"));
     m_ui->imglogo->setPixmap(logo);
     m_ui->imglogo->setProperty("Picture", logo);
 
@@ -106,22 +91,12 @@ double frmExPrint::pageEstimate(double n) { return std::fabs(std::floor((12 - n)
 
 QString frmExPrint::pages(double n) { return QString::number(pageEstimate(n), 'g', 15); }
 
-double frmExPrint::Val(const QString& text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
-        return 0;
-    return match.captured(1).toDouble();
-}
-
 void frmExPrint::Form_Load()
 {
-    QuestionLimit = Val(m_countText);
+    QuestionLimit = ListFields::Val(m_countText);
     m_ui->Text1->setText(m_listPath);
     m_ui->Option2->setText(QStringLiteral("Tutte le ") + m_countText +
-                           QStringLiteral(" domande (") + pages(Val(m_countText)) +
+                           QStringLiteral(" domande (") + pages(ListFields::Val(m_countText)) +
                            QStringLiteral(" pagine)"));
     SetupPage();
 }
@@ -162,19 +137,19 @@ bool frmExPrint::PrintSheet()
 void frmExPrint::Option1_Click()
 {
     m_ui->Text3->setEnabled(true);
-    QuestionLimit = Val(m_ui->Text3->text());
+    QuestionLimit = ListFields::Val(m_ui->Text3->text());
 }
 
 void frmExPrint::Option2_Click()
 {
     m_ui->Text3->setEnabled(false);
-    QuestionLimit = Val(m_countText);
+    QuestionLimit = ListFields::Val(m_countText);
 }
 
 void frmExPrint::Text3_Change()
 {
-    const double n = Val(m_countText);
-    const double k = Val(m_ui->Text3->text());
+    const double n = ListFields::Val(m_countText);
+    const double k = ListFields::Val(m_ui->Text3->text());
     const QString prefix = QStringLiteral("Le prime              domande (");
     if (n >= k) {
         m_ui->Option1->setText(prefix + pages(k) + QStringLiteral(" pagine)"));
@@ -187,7 +162,7 @@ void frmExPrint::Text3_Change()
         m_ui->Option1->setText(prefix + pages(n) + QStringLiteral(" pagine)"));
         m_ui->Text3->setText(m_countText); // runs Text3_Change again
     }
-    QuestionLimit = Val(m_ui->Text3->text());
+    QuestionLimit = ListFields::Val(m_ui->Text3->text());
 }
 
 void frmExPrint::reportFailure(const PrinterError& error)

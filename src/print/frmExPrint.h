@@ -41,8 +41,6 @@ public:
 
     // P(n): 12 questions on the first page, 14 on every further one.
     static double pageEstimate(double n);
-    // The number a text begins with; 0 when it begins with none.
-    static double Val(const QString& text);
 
     // Where PDF files go when there is no printer, or on "Salva PDF...".
     void SetupPage();

@@ -14,8 +14,6 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
     Outcome outcome;
-    outcome.firstCount = records.size();
-    outcome.secondCount = added.size();
     records.append(added);
 
     ListFile::write(first, records);

@@ -9,9 +9,7 @@ class ScratchDir;
 namespace ListMerge {
 
 struct Outcome {
-    qsizetype firstCount = 0;  // questions the first list had
-    qsizetype secondCount = 0; // questions added from the second list
-    QStringList texts;         // question texts of the merged list, in order
+    QStringList texts; // question texts of the merged list, in order
 };
 
 // Puts at first the records of first followed by those of second, each in

@@ -34,12 +34,6 @@ void FailingFileOps::writeAll(const QString& path, QByteArrayView data)
     FileOps::writeAll(path, data);
 }
 
-void FailingFileOps::append(const QString& path, QByteArrayView data)
-{
-    step("append", path);
-    FileOps::append(path, data);
-}
-
 std::unique_ptr<QFile> FailingFileOps::openForReading(const QString& path)
 {
     step("openForReading", path);

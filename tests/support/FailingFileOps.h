@@ -18,7 +18,6 @@ public:
     qint64 size(const QString& path) override;
     QByteArray readAll(const QString& path) override;
     void writeAll(const QString& path, QByteArrayView data) override;
-    void append(const QString& path, QByteArrayView data) override;
     std::unique_ptr<QFile> openForReading(const QString& path) override;
     std::unique_ptr<QFile> openForWriting(const QString& path) override;
     void remove(const QString& path) override;

@@ -27,6 +27,13 @@ bool isLineBreak(QChar c)
     return c == u'\r' || c == u'\n' || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
+// The characters of category Cc (C0, DEL and C1), without a table look-up.
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
 } // namespace
 
 QString fieldName(Field field)
@@ -82,7 +89,7 @@ QList<Problem> controlCharacters(const QuestionRecord& record)
     QList<Problem> problems;
     forEachText(record, [&](Field field, const QString& text) {
         for (QChar c : text)
-            if (c.category() == QChar::Other_Control || isLineBreak(c)) {
+            if (isControl(c) || isLineBreak(c)) {
                 problems.append(
                     {field, QStringLiteral("Il testo contiene un carattere di controllo (U+%1), "
                                            "che il gioco non visualizza in modo corretto.")
@@ -117,9 +124,37 @@ QString replaceQuotes(const QString& text)
     return QString(text).replace(QLatin1Char('"'), QStringLiteral("''"));
 }
 
+namespace {
+
+// True when every character is printable and in Latin-1 (so also in
+// Windows-1252): the common case, which needs no further look.
+bool plainText(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Result prepare(QuestionRecord entered)
 {
     Result result;
+    bool plain = true;
+    forEachText(entered, [&](Field, const QString& text) { plain = plain && plainText(text); });
+    if (plain && wholeIn(entered.correct, 1, 4) && wholeIn(entered.difficulty, 1, 15)) {
+        bool shortAnswers = true;
+        for (const QString& a : entered.answers)
+            shortAnswers = shortAnswers && a.size() <= MaxAnswerLength;
+        if (shortAnswers) {
+            forEachText(entered, [](Field, QString& text) { text = replaceQuotes(text); });
+            result.record = std::move(entered);
+            return result;
+        }
+    }
     forEachText(entered, [](Field, QString& text) {
         for (QChar c : text)
             if (isLineBreak(c)) {

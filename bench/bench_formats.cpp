@@ -1,0 +1,179 @@
+// Export and import of questions and "Verifica lista", each timed as a ratio
+// to one decipher-and-read (ListFile::read) of the same list in the same run;
+// near-duplicate grouping at two sizes to show that it grows linearly.
+#include "ListChanges.h"
+#include "ListFile.h"
+#include "ListHealth.h"
+#include "QuestionFormat.h"
+#include "ScratchDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using QuestionFormat::Format;
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// n valid questions with accents, punctuation and a few near-duplicates.
+QList<QuestionRecord> makeList(int n)
+{
+    QList<QuestionRecord> records;
+    records.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QuestionRecord r;
+        r.question = i % 50 == 7 ? s("  domanda %1 quale CITTA e piu a nord, a parita di longitudine").arg(i - 1)
+                                 : s("Domanda %1: quale città è più a nord, a parità di longitudine?").arg(i);
+        for (int a = 0; a < 4; ++a)
+            r.answers[a] = s("Risposta %1; n° %2 €").arg(a + 1).arg(i);
+        r.correct = 1 + i % 4;
+        r.difficulty = 1 + i % 15;
+        records.append(r);
+    }
+    return records;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    ScratchDir scratch{dir.path() + s("/scratch")};
+    std::map<int, QString> lists;
+    std::map<int, QStringList> texts;
+    std::map<int, QByteArray> exported; // format -> bytes of the 100,000 list
+
+    QString list(int n)
+    {
+        auto it = lists.find(n);
+        if (it != lists.end())
+            return it->second;
+        const QString path = dir.path() + s("/list%1.dom").arg(n);
+        const QList<QuestionRecord> records = makeList(n);
+        ListFile::write(path, records);
+        for (const QuestionRecord& r : records)
+            texts[n].append(r.question);
+        return lists[n] = path;
+    }
+};
+
+Fixture* fx = nullptr;
+constexpr int Big = 100000;
+
+void BM_Read(benchmark::State& state)
+{
+    const QString path = fx->list(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListFile::read(fx->scratch, path));
+}
+
+// Read the list and write the file of the format.
+void BM_Export(benchmark::State& state)
+{
+    const QString path = fx->list(Big);
+    const Format f = Format(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuestionFormat::write(f, ListFile::read(fx->scratch, path)));
+}
+
+// Parse and check the file, then append to an empty list and write it.
+void BM_Import(benchmark::State& state)
+{
+    const Format f = Format(state.range(0));
+    const QByteArray& bytes = fx->exported[int(f)];
+    const QString target = fx->dir.path() + s("/import.dom");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        const ImportReport report = QuestionFormat::read(f, bytes, 5);
+        if (!report.allAccepted())
+            throw std::runtime_error("benchmark import refused rows");
+        benchmark::DoNotOptimize(ListChanges::appendQuestions(fx->scratch, target, report.questions));
+    }
+}
+
+void BM_Check(benchmark::State& state)
+{
+    const QString path = fx->list(Big);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListHealth::examine(ListFile::read(fx->scratch, path)));
+}
+
+void BM_NearDuplicates(benchmark::State& state)
+{
+    const QStringList& texts = fx->texts[int(state.range(0))];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListHealth::nearDuplicateGroups(texts));
+}
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                seconds[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    Fixture fixture;
+    fx = &fixture;
+    fx->list(10000);
+    const QList<QuestionRecord> big = ListFile::read(fx->scratch, fx->list(Big));
+    for (Format f : {Format::Csv, Format::Aiken, Format::Gift})
+        fx->exported[int(f)] = QuestionFormat::write(f, big);
+
+    const double minTime = 0.5;
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime);
+    for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
+        benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime);
+        benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime);
+    }
+    benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime);
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto t = [&](const std::string& key) { return reporter.seconds[key]; };
+    const double read = t("read/" + std::to_string(Big));
+    auto row = [&](const char* what, double time, const char* target) {
+        std::printf("%-36s %10.2f %10.2f %8.2fx  %s\n", what, time * 1e3, read * 1e3,
+                    read > 0 ? time / read : 0.0, target);
+    };
+    std::printf("\nRatios to one decipher-and-read (ListFile::read) of %d questions, same run\n", Big);
+    std::printf("%-36s %10s %10s %9s  %s\n", "operation", "ms", "read ms", "ratio", "target");
+    const char* names[] = {"CSV", "Aiken", "GIFT"};
+    for (int f = 0; f < 3; ++f) {
+        row((std::string("export ") + names[f]).c_str(), t("export/" + std::to_string(f)), "<= 2x");
+        row((std::string("import ") + names[f]).c_str(), t("import/" + std::to_string(f)), "<= 2x");
+    }
+    row("Verifica lista (read + check)", t("check/"), "<= 2x");
+
+    const double small = t("near/10000"), large = t("near/" + std::to_string(Big));
+    std::printf("\nNear-duplicate grouping: %.2f ms at 10,000, %.2f ms at 100,000; "
+                "per question 100,000 / 10,000 = %.2fx (linear: about 1x)\n",
+                small * 1e3, large * 1e3, small > 0 ? (large / Big) / (small / 10000) : 0.0);
+    return 0;
+}

@@ -1,0 +1,324 @@
+#include "ListsCommand.h"
+
+#include "FileOps.h"
+#include "ListChanges.h"
+#include "ListError.h"
+#include "ListFile.h"
+#include "ListHealth.h"
+#include "QuestionFormat.h"
+#include "ScratchDir.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void writeOut(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printOut(const QString& line) { writeOut(line.toUtf8() + '\n'); }
+
+void printErr(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+const QString Prefix = QStringLiteral("quorvo-lists: ");
+
+const QStringList AllOptions = {QStringLiteral("format"), QStringLiteral("delimiter"),
+                                QStringLiteral("difficulty"), QStringLiteral("skip-invalid")};
+
+} // namespace
+
+ListsCommand::ListsCommand() : m_parser(std::make_unique<QCommandLineParser>()) {}
+
+ListsCommand::~ListsCommand() = default;
+
+QString ListsCommand::helpText()
+{
+    return QStringLiteral(
+        "Uso: quorvo-lists COMANDO [OPZIONI] ARGOMENTI\n"
+        "\n"
+        "Gestisce le liste di domande (.dom) di \"Quorvo - Zanfiro?\" dalla riga di comando.\n"
+        "\n"
+        "Comandi:\n"
+        "  export [--format csv|aiken|gift] [--delimiter ';'|','|tab] LISTA.dom [USCITA]\n"
+        "      Esporta le domande della lista. USCITA «-» o assente: standard output.\n"
+        "  import [--format csv|aiken|gift] [--difficulty N] [--skip-invalid] INGRESSO LISTA.dom\n"
+        "      Aggiunge in fondo alla lista le domande del file INGRESSO (crea la lista se\n"
+        "      non esiste). Se una riga è rifiutata non importa nulla, salvo --skip-invalid.\n"
+        "  dedupe LISTA.dom\n"
+        "      Elimina le domande doppie, come \"Elimina doppioni\".\n"
+        "  merge LISTA.dom ALTRA.dom\n"
+        "      Aggiunge le domande di ALTRA.dom in fondo a LISTA.dom, come \"Unisci liste\".\n"
+        "  check LISTA.dom\n"
+        "      Elenca i problemi della lista, uno per riga.\n"
+        "  stats LISTA.dom\n"
+        "      Domande per livello, con il premio, e il totale.\n"
+        "\n"
+        "Opzioni:\n"
+        "  --format csv|aiken|gift   formato del file (altrimenti dall'estensione:\n"
+        "                            .csv, .txt per Aiken, .gift)\n"
+        "  --delimiter ';'|','|tab   separatore del CSV esportato (predefinito ';')\n"
+        "  --difficulty N            difficoltà (1-15) delle domande che non ne hanno una\n"
+        "                            (Aiken: tutte; GIFT: quelle senza «// difficoltà: N»)\n"
+        "  --skip-invalid            importa le domande valide e tralascia le altre\n"
+        "  -h, --help                mostra questo aiuto\n"
+        "  -v, --version             mostra la versione\n"
+        "\n"
+        "Codici di uscita: 0 riuscito, 1 ingresso rifiutato o problemi trovati,\n"
+        "2 errore d'uso o di file.\n");
+}
+
+int ListsCommand::usage(const QString& message)
+{
+    printErr(Prefix + message);
+    printErr(QStringLiteral("Usa «quorvo-lists --help» per l'elenco dei comandi."));
+    return Failed;
+}
+
+bool ListsCommand::allowOnly(const QString& command, const QStringList& options)
+{
+    for (const QString& o : AllOptions)
+        if (m_parser->isSet(o) && !options.contains(o)) {
+            m_usageError = QStringLiteral("l'opzione --%1 non vale per il comando %2.").arg(o, command);
+            return false;
+        }
+    return true;
+}
+
+int ListsCommand::run(const QStringList& arguments)
+{
+    QCommandLineParser& p = *m_parser;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Mostra questo aiuto."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Mostra la versione."));
+    p.addOption(help);
+    p.addOption(version);
+    p.addOption({QStringLiteral("format"), QStringLiteral("Formato."), QStringLiteral("formato")});
+    p.addOption({QStringLiteral("delimiter"), QStringLiteral("Separatore."), QStringLiteral("separatore")});
+    p.addOption({QStringLiteral("difficulty"), QStringLiteral("Difficoltà."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("skip-invalid"), QStringLiteral("Tralascia le righe rifiutate.")});
+
+    if (!p.parse(arguments)) {
+        if (!p.unknownOptionNames().isEmpty())
+            return usage(QStringLiteral("opzione sconosciuta «%1».").arg(p.unknownOptionNames().first()));
+        return usage(p.errorText());
+    }
+    if (p.isSet(help)) {
+        writeOut(helpText().toUtf8());
+        return Success;
+    }
+    if (p.isSet(version)) {
+        printOut(QStringLiteral("quorvo-lists %1").arg(QCoreApplication::applicationVersion()));
+        return Success;
+    }
+    QStringList args = p.positionalArguments();
+    if (args.isEmpty())
+        return usage(QStringLiteral("manca il comando."));
+    const QString command = args.takeFirst();
+
+    try {
+        if (command == QLatin1String("export"))
+            return exportList(args);
+        if (command == QLatin1String("import"))
+            return importQuestions(args);
+        if (command == QLatin1String("dedupe"))
+            return dedupe(args);
+        if (command == QLatin1String("merge"))
+            return merge(args);
+        if (command == QLatin1String("check"))
+            return check(args);
+        if (command == QLatin1String("stats"))
+            return stats(args);
+    } catch (const ListError& e) {
+        printErr(Prefix + e.message());
+        return Failed;
+    }
+    return usage(QStringLiteral("comando sconosciuto «%1».").arg(command));
+}
+
+const ScratchDir& ListsCommand::scratch()
+{
+    if (!m_scratch) {
+        // Private to this run (0700), in memory where the user has a runtime
+        // directory; removed with everything in it when the run ends.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
+        m_tempDir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quorvo-lists-XXXXXX"));
+        if (!m_tempDir->isValid())
+            throw ListError(QStringLiteral("Impossibile creare una cartella temporanea: %1.")
+                                .arg(m_tempDir->errorString()));
+        m_scratch = std::make_unique<ScratchDir>(m_tempDir->filePath(QStringLiteral("lavoro")));
+    }
+    return *m_scratch;
+}
+
+const ScratchDir& ListsCommand::toolDir()
+{
+    scratch();
+    if (!m_toolDir)
+        m_toolDir = std::make_unique<ScratchDir>(m_tempDir->filePath(QStringLiteral("strumenti")));
+    return *m_toolDir;
+}
+
+int ListsCommand::exportList(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("export"), {QStringLiteral("format"), QStringLiteral("delimiter")}))
+        return usage(m_usageError);
+    if (args.isEmpty() || args.size() > 2)
+        return usage(QStringLiteral("export vuole LISTA.dom e, se si vuole, USCITA."));
+    const QString list = args[0];
+    const QString output = args.size() > 1 ? args[1] : QStringLiteral("-");
+    const bool toStdout = output == QLatin1String("-");
+
+    std::optional<QuestionFormat::Format> format = QuestionFormat::Format::Csv;
+    if (m_parser->isSet(QStringLiteral("format")))
+        format = QuestionFormat::fromName(m_parser->value(QStringLiteral("format")));
+    else if (!toStdout)
+        format = QuestionFormat::fromPath(output);
+    if (!format)
+        return usage(QStringLiteral("formato sconosciuto: indicare --format csv, aiken o gift."));
+
+    char delimiter = ';';
+    if (m_parser->isSet(QStringLiteral("delimiter"))) {
+        const QString d = m_parser->value(QStringLiteral("delimiter"));
+        if (*format != QuestionFormat::Format::Csv)
+            return usage(QStringLiteral("--delimiter vale solo per il formato CSV."));
+        if (d == QLatin1String(";") || d == QLatin1String(","))
+            delimiter = d.at(0).toLatin1();
+        else if (d == QLatin1String("tab") || d == QLatin1String("\t"))
+            delimiter = '\t';
+        else
+            return usage(QStringLiteral("separatore sconosciuto «%1»: usare ';', ',' o tab.").arg(d));
+    }
+
+    const QList<QuestionRecord> records = ListFile::read(scratch(), list);
+    const QByteArray bytes = QuestionFormat::write(*format, records, delimiter);
+    if (toStdout)
+        writeOut(bytes);
+    else
+        FileOps::current().replaceAtomically(output, bytes);
+    printErr(QStringLiteral("Esportate %1 domande.").arg(records.size()));
+    return Success;
+}
+
+int ListsCommand::importQuestions(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("import"), {QStringLiteral("format"), QStringLiteral("difficulty"),
+                                              QStringLiteral("skip-invalid")}))
+        return usage(m_usageError);
+    if (args.size() != 2)
+        return usage(QStringLiteral("import vuole INGRESSO e LISTA.dom."));
+    const QString input = args[0];
+    const QString list = args[1];
+
+    const std::optional<QuestionFormat::Format> format =
+        m_parser->isSet(QStringLiteral("format"))
+            ? QuestionFormat::fromName(m_parser->value(QStringLiteral("format")))
+            : QuestionFormat::fromPath(input);
+    if (!format)
+        return usage(QStringLiteral("formato sconosciuto: indicare --format csv, aiken o gift."));
+
+    int difficulty = 0;
+    if (m_parser->isSet(QStringLiteral("difficulty"))) {
+        bool ok = false;
+        difficulty = m_parser->value(QStringLiteral("difficulty")).toInt(&ok);
+        if (!ok || difficulty < 1 || difficulty > 15)
+            return usage(QStringLiteral("--difficulty vuole un numero da 1 a 15."));
+    } else if (*format == QuestionFormat::Format::Aiken) {
+        return usage(QStringLiteral("il formato Aiken non ha la difficoltà: indicarla con --difficulty N."));
+    }
+
+    if (FileOps::current().size(input) < 0)
+        throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.").arg(displayName(input)));
+    const ImportReport report = QuestionFormat::read(*format, FileOps::current().readAll(input), difficulty);
+    for (const QString& line : report.refusedLines())
+        printErr(line);
+    printErr(report.summary());
+
+    const bool skip = m_parser->isSet(QStringLiteral("skip-invalid"));
+    if (!report.complete || (!report.refused.isEmpty() && !skip)) {
+        printErr(QStringLiteral("Importazione rifiutata: la lista «%1» non è stata modificata.")
+                     .arg(displayName(list)));
+        return Refused;
+    }
+    const ListChanges::AppendOutcome outcome =
+        ListChanges::appendQuestions(scratch(), list, report.questions);
+    printErr(QStringLiteral("Importate %1 domande nella lista «%2»%3: ora ne contiene %4.")
+                 .arg(report.questions.size())
+                 .arg(displayName(list),
+                      outcome.created ? QStringLiteral(" (nuova)") : QString())
+                 .arg(outcome.after));
+    return Success;
+}
+
+int ListsCommand::dedupe(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("dedupe"), {}))
+        return usage(m_usageError);
+    if (args.size() != 1)
+        return usage(QStringLiteral("dedupe vuole LISTA.dom."));
+    const DuplicateRemoval::Outcome outcome = ListChanges::removeDuplicates(scratch(), toolDir(), args[0]);
+    printErr(QStringLiteral("Sono stati trovati %1 doppioni, che sono stati eliminati: la lista ora "
+                            "contiene %2 domande.")
+                 .arg(outcome.removed)
+                 .arg(outcome.keptTexts.size()));
+    return Success;
+}
+
+int ListsCommand::merge(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("merge"), {}))
+        return usage(m_usageError);
+    if (args.size() != 2)
+        return usage(QStringLiteral("merge vuole LISTA.dom e ALTRA.dom."));
+    const ListMerge::Outcome outcome = ListChanges::merge(scratch(), args[0], args[1]);
+    printErr(QStringLiteral("La lista %1 è stata inserita all'interno della lista %2: %3 domande "
+                            "aggiunte, ora ne contiene %4.")
+                 .arg(args[1], args[0])
+                 .arg(outcome.secondCount)
+                 .arg(outcome.firstCount + outcome.secondCount));
+    return Success;
+}
+
+int ListsCommand::check(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("check"), {}))
+        return usage(m_usageError);
+    if (args.size() != 1)
+        return usage(QStringLiteral("check vuole LISTA.dom."));
+    const ListHealth::Report report = ListHealth::examine(ListFile::read(scratch(), args[0]));
+    for (const QString& line : ListHealth::problemLines(report))
+        printOut(line);
+    if (report.problems.isEmpty()) {
+        printErr(QStringLiteral("Nessun problema trovato in %1 domande.").arg(report.total));
+        return Success;
+    }
+    printErr(QStringLiteral("Problemi trovati: %1 in %2 domande.")
+                 .arg(report.problems.size())
+                 .arg(report.total));
+    return Refused;
+}
+
+int ListsCommand::stats(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("stats"), {}))
+        return usage(m_usageError);
+    if (args.size() != 1)
+        return usage(QStringLiteral("stats vuole LISTA.dom."));
+    const ListHealth::Report report = ListHealth::examine(ListFile::read(scratch(), args[0]));
+    for (const QString& line : ListHealth::levelLines(report))
+        printOut(line);
+    return Success;
+}

@@ -1,0 +1,173 @@
+#include "QuestionCheck.h"
+
+#include "Cp1252.h"
+
+#include <cmath>
+
+namespace QuestionCheck {
+
+namespace {
+
+bool wholeIn(double value, int low, int high)
+{
+    return value == std::trunc(value) && value >= low && value <= high;
+}
+
+// The five texts of a record with their fields.
+template <typename Record, typename F>
+void forEachText(Record& record, F f)
+{
+    f(Field::Question, record.question);
+    for (int k = 0; k < 4; ++k)
+        f(answerField(k), record.answers[std::size_t(k)]);
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+// The characters of category Cc (C0, DEL and C1), without a table look-up.
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+} // namespace
+
+QString fieldName(Field field)
+{
+    switch (field) {
+    case Field::Question: return QStringLiteral("Domanda");
+    case Field::Answer1: return QStringLiteral("Possibilità 1");
+    case Field::Answer2: return QStringLiteral("Possibilità 2");
+    case Field::Answer3: return QStringLiteral("Possibilità 3");
+    case Field::Answer4: return QStringLiteral("Possibilità 4");
+    case Field::Correct: return QStringLiteral("Risposta corretta");
+    case Field::Difficulty: return QStringLiteral("Difficoltà");
+    case Field::Row: break;
+    }
+    return {};
+}
+
+Field answerField(int index)
+{
+    return static_cast<Field>(static_cast<int>(Field::Answer1) + index);
+}
+
+QList<Problem> saveProblems(const QuestionRecord& record)
+{
+    QList<Problem> problems;
+    if (!wholeIn(record.correct, 1, 4))
+        problems.append({Field::Correct,
+                         QStringLiteral("In questo campo devi inserire un numero da 1 a 4, "
+                                        "corrispondente alla domanda esatta.")});
+    if (!wholeIn(record.difficulty, 1, 15))
+        problems.append({Field::Difficulty,
+                         QStringLiteral("In questo campo devi inserire un numero da 1 a 15, "
+                                        "corrispondente alla difficoltà della domanda.")});
+    for (int k = 0; k < 4; ++k)
+        if (record.answers[std::size_t(k)].size() > MaxAnswerLength)
+            problems.append({answerField(k),
+                             QStringLiteral("La possibilità %1 è troppo lunga, non verrebbe "
+                                            "visualizzata in modo corretto dal gioco. "
+                                            "Modificarla e riprovare.")
+                                 .arg(k + 1)});
+    forEachText(record, [&](Field field, const QString& text) {
+        const QString bad = Cp1252::firstUnencodable(text);
+        if (!bad.isEmpty())
+            problems.append({field, QStringLiteral("Il carattere «%1» non può essere salvato in "
+                                                   "una lista di domande. Sostituirlo e riprovare.")
+                                        .arg(bad)});
+    });
+    return problems;
+}
+
+QList<Problem> controlCharacters(const QuestionRecord& record)
+{
+    QList<Problem> problems;
+    forEachText(record, [&](Field field, const QString& text) {
+        for (QChar c : text)
+            if (isControl(c) || isLineBreak(c)) {
+                problems.append(
+                    {field, QStringLiteral("Il testo contiene un carattere di controllo (U+%1), "
+                                           "che il gioco non visualizza in modo corretto.")
+                                .arg(QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper())});
+                return;
+            }
+    });
+    return problems;
+}
+
+QString joinLines(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!isLineBreak(c)) {
+            out.append(c);
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        out.append(QLatin1Char(' '));
+    }
+    return out;
+}
+
+QString replaceQuotes(const QString& text)
+{
+    if (!text.contains(QLatin1Char('"')))
+        return text;
+    return QString(text).replace(QLatin1Char('"'), QStringLiteral("''"));
+}
+
+namespace {
+
+// True when every character is printable and in Latin-1 (so also in
+// Windows-1252): the common case, which needs no further look.
+bool plainText(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result prepare(QuestionRecord entered)
+{
+    Result result;
+    bool plain = true;
+    forEachText(entered, [&](Field, const QString& text) { plain = plain && plainText(text); });
+    if (plain && wholeIn(entered.correct, 1, 4) && wholeIn(entered.difficulty, 1, 15)) {
+        bool shortAnswers = true;
+        for (const QString& a : entered.answers)
+            shortAnswers = shortAnswers && a.size() <= MaxAnswerLength;
+        if (shortAnswers) {
+            forEachText(entered, [](Field, QString& text) { text = replaceQuotes(text); });
+            result.record = std::move(entered);
+            return result;
+        }
+    }
+    forEachText(entered, [](Field, QString& text) {
+        for (QChar c : text)
+            if (isLineBreak(c)) {
+                text = joinLines(text);
+                return;
+            }
+    });
+    result.problems = saveProblems(entered);
+    result.problems += controlCharacters(entered);
+    if (result.problems.isEmpty())
+        forEachText(entered, [](Field, QString& text) { text = replaceQuotes(text); });
+    result.record = std::move(entered);
+    return result;
+}
+
+} // namespace QuestionCheck

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "QuestionRecord.h"
+
+#include <QList>
+#include <QString>
+
+// The checks a question passes before it goes into a list, shared by the
+// editor's Salva, the import of questions and the check of a whole list.
+// The reasons are the editor's own messages where it has one.
+namespace QuestionCheck {
+
+// The longest answer that the game's display shows correctly.
+inline constexpr qsizetype MaxAnswerLength = 28;
+
+enum class Field { Question, Answer1, Answer2, Answer3, Answer4, Correct, Difficulty, Row };
+
+// "Domanda", "Possibilità 1" ... "Possibilità 4", "Risposta corretta",
+// "Difficoltà" (the captions of the export columns); empty for Row, a
+// problem of the whole row or question.
+QString fieldName(Field field);
+Field answerField(int index); // 0 to 3
+
+struct Problem {
+    Field field;
+    QString reason;
+    bool operator==(const Problem&) const = default;
+};
+
+// Salva's checks in Salva's order: correct answer a whole number 1 to 4,
+// difficulty a whole number 1 to 15, answers of at most 28 characters, then
+// the characters that a list cannot hold (Windows-1252). Every failing check
+// is listed; Salva reports the first. Lengths count the text as typed.
+QList<Problem> saveProblems(const QuestionRecord& record);
+
+// Control characters in the texts (tabs and line breaks included): Salva
+// lets them pass from a list file, but the game shows them badly.
+QList<Problem> controlCharacters(const QuestionRecord& record);
+
+// Every line break (CR LF, CR, LF, U+2028, U+2029) becomes one space.
+QString joinLines(const QString& text);
+// A list text has no escape for a double quote: two apostrophes stand for it.
+QString replaceQuotes(const QString& text);
+
+struct Result {
+    QuestionRecord record;   // as it goes into the list when accepted
+    QList<Problem> problems; // empty when accepted
+    bool accepted() const { return problems.isEmpty(); }
+};
+
+// A question that comes from outside the editor: line breaks in its texts
+// become spaces, then it passes Salva's checks and has no control character
+// left; when it passes, double quotes become two apostrophes.
+Result prepare(QuestionRecord entered);
+
+} // namespace QuestionCheck

@@ -1,0 +1,222 @@
+#include "CsvFormat.h"
+
+#include "ListText.h"
+#include "QuestionCheck.h"
+#include "TextEncoding.h"
+
+#include <csv.h>
+
+namespace CsvFormat {
+
+namespace {
+
+constexpr int Columns = 7;
+
+bool needsQuotes(QByteArrayView field, char delimiter)
+{
+    if (field.isEmpty())
+        return false;
+    if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
+        return true;
+    for (char c : field)
+        if (c == delimiter || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+void appendField(QByteArray& out, QByteArrayView utf8, char delimiter)
+{
+    if (!needsQuotes(utf8, delimiter)) {
+        out.append(utf8);
+        return;
+    }
+    // The library's writer: quotes around the field, inner quotes doubled.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * utf8.size() + 2);
+    const size_t written = csv_write(out.data() + start, size_t(out.size() - start), utf8.data(),
+                                     size_t(utf8.size()));
+    out.resize(start + qsizetype(written));
+}
+
+void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out.append(delimiter);
+        appendField(out, fields[i].toUtf8(), delimiter);
+    }
+    out.append("\r\n");
+}
+
+// Collects the fields of each row as the parser hands them over.
+struct Collector {
+    TextEncoding::Encoding encoding;
+    ImportReport* report;
+    QList<QByteArray> fields;
+    qsizetype row = 0;
+    bool first = true;
+
+    static void onField(void* data, size_t length, void* self)
+    {
+        static_cast<Collector*>(self)->fields.append(
+            QByteArray(static_cast<const char*>(data), qsizetype(length)));
+    }
+    static void onRow(int, void* self) { static_cast<Collector*>(self)->endRow(); }
+
+    QString text(qsizetype i) const { return TextEncoding::decode(fields[i], encoding); }
+
+    static bool hasDigit(QByteArrayView field)
+    {
+        for (char c : field)
+            if (c >= '0' && c <= '9')
+                return true;
+        return false;
+    }
+
+    static double number(const QString& text)
+    {
+        // A spreadsheet set to Italian may write a decimal comma.
+        QString t = text.trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double value = t.toDouble(&ok);
+        return ok ? value : qQNaN();
+    }
+
+    void endRow()
+    {
+        ++row;
+        // Spreadsheets pad rows with empty cells at the right.
+        while (fields.size() > Columns && fields.back().isEmpty())
+            fields.removeLast();
+        const bool wasFirst = first;
+        first = false;
+        if (wasFirst && fields.size() >= 6 && !hasDigit(fields[5])
+            && (fields.size() < 7 || !hasDigit(fields[6]))) {
+            report->headerSkipped = true;
+        } else if (fields.size() != Columns) {
+            report->refuseRow(row, QStringLiteral("La riga ha %1 campi invece di %2.")
+                                       .arg(fields.size())
+                                       .arg(Columns));
+        } else {
+            QuestionRecord r;
+            r.question = text(0);
+            for (int k = 0; k < 4; ++k)
+                r.answers[std::size_t(k)] = text(1 + k);
+            r.correct = number(text(5));
+            r.difficulty = number(text(6));
+            report->addQuestion(row, std::move(r));
+        }
+        fields.clear();
+    }
+};
+
+int neverSpace(unsigned char) { return 0; }
+
+} // namespace
+
+QStringList header()
+{
+    QStringList names;
+    for (auto f : {QuestionCheck::Field::Question, QuestionCheck::Field::Answer1,
+                   QuestionCheck::Field::Answer2, QuestionCheck::Field::Answer3,
+                   QuestionCheck::Field::Answer4, QuestionCheck::Field::Correct,
+                   QuestionCheck::Field::Difficulty})
+        names.append(QuestionCheck::fieldName(f));
+    return names;
+}
+
+QByteArray write(const QList<QuestionRecord>& records, char delimiter)
+{
+    QByteArray out;
+    out.reserve(128 + records.size() * 120);
+    out.append(TextEncoding::Utf8Bom);
+    appendRow(out, header(), delimiter);
+    for (const QuestionRecord& r : records) {
+        appendField(out, r.question.toUtf8(), delimiter);
+        for (const QString& answer : r.answers) {
+            out.append(delimiter);
+            appendField(out, answer.toUtf8(), delimiter);
+        }
+        out.append(delimiter);
+        out.append(ListText::formatNumber(r.correct).toLatin1());
+        out.append(delimiter);
+        out.append(ListText::formatNumber(r.difficulty).toLatin1());
+        out.append("\r\n");
+    }
+    return out;
+}
+
+QByteArray writeTable(const QList<QStringList>& rows, char delimiter)
+{
+    QByteArray out(TextEncoding::Utf8Bom.toByteArray());
+    for (const QStringList& row : rows)
+        appendRow(out, row, delimiter);
+    return out;
+}
+
+char detectDelimiter(QByteArrayView bytes)
+{
+    // The candidates counted in the first row, outside quotes.
+    int semicolons = 0, commas = 0, tabs = 0;
+    bool quoted = false;
+    for (char c : bytes) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\r' || c == '\n')
+            break;
+        else if (c == ';')
+            ++semicolons;
+        else if (c == ',')
+            ++commas;
+        else if (c == '\t')
+            ++tabs;
+    }
+    // Exactly the six separators of seven columns decides; otherwise the most
+    // frequent, ';' first on a tie.
+    const std::pair<int, char> candidates[] = {{semicolons, ';'}, {commas, ','}, {tabs, '\t'}};
+    for (const auto& [count, c] : candidates)
+        if (count == Columns - 1)
+            return c;
+    char best = ';';
+    int bestCount = 0;
+    for (const auto& [count, c] : candidates)
+        if (count > bestCount) {
+            best = c;
+            bestCount = count;
+        }
+    return best;
+}
+
+ImportReport read(const QByteArray& bytes)
+{
+    ImportReport report;
+    qsizetype bom = 0;
+    const TextEncoding::Encoding encoding = TextEncoding::detect(bytes, &bom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        report.stopAt(1, QStringLiteral("Memoria insufficiente per leggere il file."));
+        return report;
+    }
+    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(body)));
+    // Spaces at either end of a field belong to the text.
+    csv_set_space_func(&parser, neverSpace);
+
+    Collector collector{encoding, &report, {}, 0, true};
+    const bool parsed =
+        csv_parse(&parser, body.data(), size_t(body.size()), Collector::onField, Collector::onRow,
+                  &collector) == size_t(body.size())
+        && csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
+    if (!parsed)
+        report.stopAt(collector.row + 1,
+                      QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "
+                                     "chiuse o non sono raddoppiate."));
+    csv_free(&parser);
+    return report;
+}
+
+} // namespace CsvFormat

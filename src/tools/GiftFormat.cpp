@@ -1,0 +1,288 @@
+#include "GiftFormat.h"
+
+#include "ListText.h"
+#include "QuestionCheck.h"
+#include "TextEncoding.h"
+
+#include <QRegularExpression>
+
+namespace GiftFormat {
+
+namespace {
+
+bool isSpecial(QChar c)
+{
+    return c == u'~' || c == u'=' || c == u'#' || c == u'{' || c == u'}' || c == u':'
+           || c == u'\\';
+}
+
+bool isLayoutSpace(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Layout around a text: a line break that ends it (with the indentation of
+// the next line) or, on the same line, the spaces before the next mark.
+QStringView trimLayoutEnd(QStringView raw)
+{
+    qsizetype end = raw.size();
+    while (end > 0 && isLayoutSpace(raw[end - 1]))
+        --end;
+    if (end > 0 && raw[end - 1] == u'\n') {
+        while (end > 0 && raw[end - 1] == u'\n') {
+            --end;
+            // Spaces before a line break are the text's own.
+            qsizetype e = end;
+            while (e > 0 && isLayoutSpace(raw[e - 1]))
+                --e;
+            if (e > 0 && raw[e - 1] == u'\n')
+                end = e;
+        }
+        return raw.first(end);
+    }
+    return raw.first(end);
+}
+
+struct Parser {
+    const QString& text;
+    ImportReport& report;
+    int defaultDifficulty;
+    qsizetype pos = 0;
+    qsizetype line = 1;
+    double pending = qQNaN();
+    bool hasPending = false;
+
+    qsizetype lineEnd(qsizetype from) const
+    {
+        const qsizetype e = text.indexOf(QLatin1Char('\n'), from);
+        return e < 0 ? text.size() : e;
+    }
+
+    void nextLine(qsizetype end)
+    {
+        pos = end < text.size() ? end + 1 : end;
+        ++line;
+    }
+
+    bool blankFrom(qsizetype from) const
+    {
+        return QStringView(text).sliced(from, lineEnd(from) - from).trimmed().isEmpty();
+    }
+
+    void run()
+    {
+        static const QRegularExpression difficultyComment(
+            QStringLiteral("^//\\s*difficolt[àa]\\s*:\\s*(\\S*)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        while (pos < text.size()) {
+            const qsizetype end = lineEnd(pos);
+            const QStringView trimmed = QStringView(text).sliced(pos, end - pos).trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(u"$CATEGORY")) {
+                nextLine(end);
+                continue;
+            }
+            if (trimmed.startsWith(u"//")) {
+                const QRegularExpressionMatch m = difficultyComment.match(trimmed);
+                if (m.hasMatch()) {
+                    bool ok = false;
+                    pending = m.captured(1).toDouble(&ok);
+                    if (!ok)
+                        pending = qQNaN();
+                    hasPending = true;
+                }
+                nextLine(end);
+                continue;
+            }
+            if (!question())
+                return;
+        }
+    }
+
+    // Reads one question from pos; false when the rest of the text is lost.
+    bool question()
+    {
+        const qsizetype row = line;
+        const double difficulty = hasPending ? pending : double(defaultDifficulty);
+        hasPending = false;
+
+        const qsizetype qStart = pos;
+        qsizetype i = pos;
+        for (; i < text.size() && text[i] != u'{'; ++i) {
+            if (text[i] == u'\\') {
+                ++i;
+                if (i < text.size() && text[i] == u'\n')
+                    ++line;
+                continue;
+            }
+            if (text[i] == u'\n') {
+                ++line;
+                if (blankFrom(i + 1)) {
+                    report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
+                    pos = i + 1;
+                    return true;
+                }
+            }
+        }
+        if (i >= text.size()) {
+            report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
+            pos = i;
+            return true;
+        }
+        QStringView questionRaw = QStringView(text).sliced(qStart, i - qStart);
+        ++i; // '{'
+
+        struct Answer {
+            QChar mark;
+            qsizetype start;
+            qsizetype end;
+        };
+        QList<Answer> answers;
+        bool stray = false;
+        bool inFeedback = false;
+        for (; i < text.size() && text[i] != u'}'; ++i) {
+            const QChar c = text[i];
+            if (c == u'\\') {
+                ++i;
+                if (i < text.size() && text[i] == u'\n')
+                    ++line;
+                if (answers.isEmpty())
+                    stray = true;
+                continue;
+            }
+            if (c == u'\n')
+                ++line;
+            if (c == u'=' || c == u'~') {
+                if (!answers.isEmpty() && !inFeedback)
+                    answers.back().end = i;
+                inFeedback = false;
+                answers.append({c, i + 1, -1});
+            } else if (c == u'#') {
+                if (!answers.isEmpty() && !inFeedback)
+                    answers.back().end = i;
+                inFeedback = true;
+            } else if (answers.isEmpty() && !c.isSpace()) {
+                stray = true;
+            }
+        }
+        if (i >= text.size()) {
+            report.stopAt(row, QStringLiteral("Manca la parentesi graffa di chiusura."));
+            pos = i;
+            return false;
+        }
+        if (!answers.isEmpty() && !inFeedback)
+            answers.back().end = i;
+        ++i; // '}'
+        const qsizetype end = lineEnd(i);
+        const bool trailing = !QStringView(text).sliced(i, end - i).trimmed().isEmpty();
+        pos = end < text.size() ? end + 1 : end;
+        ++line;
+
+        int correctCount = 0;
+        for (const Answer& a : answers)
+            correctCount += a.mark == u'=';
+        if (stray || trailing || answers.size() != 4 || correctCount != 1) {
+            report.refuseRow(row, QStringLiteral("Servono esattamente quattro risposte, una sola "
+                                                 "segnata con «=»."));
+            return true;
+        }
+
+        // "::title::" before the question is dropped with the spaces after it.
+        if (questionRaw.startsWith(u"::")) {
+            for (qsizetype k = 2; k + 1 < questionRaw.size(); ++k) {
+                if (questionRaw[k] == u'\\') {
+                    ++k;
+                    continue;
+                }
+                if (questionRaw[k] == u':' && questionRaw[k + 1] == u':') {
+                    questionRaw = questionRaw.sliced(k + 2);
+                    while (!questionRaw.isEmpty() && questionRaw.front().isSpace())
+                        questionRaw = questionRaw.sliced(1);
+                    break;
+                }
+            }
+        }
+
+        QuestionRecord r;
+        r.question = unescape(trimLayoutEnd(questionRaw));
+        for (int k = 0; k < 4; ++k) {
+            const Answer& a = answers[k];
+            r.answers[std::size_t(k)] =
+                unescape(trimLayoutEnd(QStringView(text).sliced(a.start, a.end - a.start)));
+            if (a.mark == u'=')
+                r.correct = k + 1;
+        }
+        r.difficulty = difficulty;
+        report.addQuestion(row, std::move(r));
+        return true;
+    }
+};
+
+} // namespace
+
+QString escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (isSpecial(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text[i + 1];
+        if (isSpecial(next)) {
+            out += next;
+            ++i;
+        } else if (next == u'n') {
+            out += QLatin1Char('\n');
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray write(const QList<QuestionRecord>& records)
+{
+    QString out;
+    out.reserve(records.size() * 200);
+    for (const QuestionRecord& r : records) {
+        out += QStringLiteral("// difficoltà: ");
+        out += ListText::formatNumber(r.difficulty);
+        out += QLatin1Char('\n');
+        out += escape(QuestionCheck::joinLines(r.question));
+        out += QLatin1String("\n{\n");
+        for (int k = 0; k < 4; ++k) {
+            out += QLatin1Char(r.correct == k + 1 ? '=' : '~');
+            out += escape(QuestionCheck::joinLines(r.answers[std::size_t(k)]));
+            out += QLatin1Char('\n');
+        }
+        out += QLatin1String("}\n\n");
+    }
+    return out.toUtf8();
+}
+
+ImportReport read(const QByteArray& bytes, int defaultDifficulty)
+{
+    ImportReport report;
+    QString text = TextEncoding::decodeText(bytes);
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    Parser parser{text, report, defaultDifficulty};
+    parser.run();
+    return report;
+}
+
+} // namespace GiftFormat

@@ -1,0 +1,52 @@
+#include "ImportReport.h"
+
+#include "QuestionCheck.h"
+
+void ImportReport::addQuestion(qsizetype row, QuestionRecord entered)
+{
+    ++questionsRead;
+    QuestionCheck::Result result = QuestionCheck::prepare(std::move(entered));
+    if (result.accepted()) {
+        questions.append(std::move(result.record));
+        rows.append(row);
+        return;
+    }
+    for (const QuestionCheck::Problem& p : result.problems)
+        refused.append({row, QuestionCheck::fieldName(p.field), p.reason});
+}
+
+void ImportReport::refuseRow(qsizetype row, const QString& reason, const QString& field)
+{
+    // Several problems of one row count it once.
+    if (row != m_lastRefusedRow)
+        ++questionsRead;
+    m_lastRefusedRow = row;
+    refused.append({row, field, reason});
+}
+
+void ImportReport::stopAt(qsizetype row, const QString& reason)
+{
+    refused.append({row, QString(), reason});
+    complete = false;
+}
+
+QStringList ImportReport::refusedLines() const
+{
+    QStringList lines;
+    for (const RefusedRow& r : refused)
+        lines.append(r.field.isEmpty()
+                         ? QStringLiteral("Riga %1: %2").arg(r.row).arg(r.reason)
+                         : QStringLiteral("Riga %1, %2: %3").arg(r.row).arg(r.field, r.reason));
+    return lines;
+}
+
+QString ImportReport::summary() const
+{
+    QString text = QStringLiteral("Domande lette: %1, accettate: %2, rifiutate: %3.")
+                       .arg(questionsRead)
+                       .arg(questions.size())
+                       .arg(refusedQuestions());
+    if (!complete)
+        text += QStringLiteral(" Il file non è stato letto fino alla fine.");
+    return text;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "QuestionRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What an import read: the questions accepted, ready to go into a list, and
+// the rows refused with the field and the reason.
+struct RefusedRow {
+    qsizetype row = 0; // row of the file (CSV record, or line where a question starts)
+    QString field;     // caption of the field; empty for the whole row
+    QString reason;
+    bool operator==(const RefusedRow&) const = default;
+};
+
+class ImportReport {
+public:
+    QList<QuestionRecord> questions; // accepted, checked and prepared for the list
+    QList<qsizetype> rows;           // row of each accepted question
+    QList<RefusedRow> refused;       // one entry per problem; a row may have several
+    qsizetype questionsRead = 0;     // accepted and refused questions
+    bool headerSkipped = false;      // CSV: the first row was taken as the header
+    // False when the file could not be read to its end: what follows the
+    // last row read is unknown, so nothing of it may be imported.
+    bool complete = true;
+
+    // Checks a question as read (QuestionCheck::prepare) and files it as
+    // accepted or refused.
+    void addQuestion(qsizetype row, QuestionRecord entered);
+    // A question that could not even be read as one.
+    void refuseRow(qsizetype row, const QString& reason, const QString& field = {});
+    // The file stops being readable at row: nothing after it is read.
+    void stopAt(qsizetype row, const QString& reason);
+
+    qsizetype refusedQuestions() const { return questionsRead - questions.size(); }
+    bool allAccepted() const { return complete && refused.isEmpty(); }
+
+    // "Riga 4, Possibilità 2: La possibilità 2 è troppo lunga, ..." per problem.
+    QStringList refusedLines() const;
+    // "Domande lette: 12, accettate: 10, rifiutate: 2."
+    QString summary() const;
+
+private:
+    qsizetype m_lastRefusedRow = -1;
+};

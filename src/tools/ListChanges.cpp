@@ -1,0 +1,36 @@
+#include "ListChanges.h"
+
+#include "FileOps.h"
+#include "ListFile.h"
+
+namespace ListChanges {
+
+AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
+                              const QList<QuestionRecord>& records)
+{
+    AppendOutcome outcome;
+    QList<QuestionRecord> list;
+    if (FileOps::current().size(path) < 0)
+        outcome.created = true;
+    else
+        list = ListFile::read(scratch, path);
+    outcome.before = list.size();
+    list += records;
+    outcome.after = list.size();
+    // Formats everything before the file is touched, then replaces it whole.
+    ListFile::write(path, list);
+    return outcome;
+}
+
+DuplicateRemoval::Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
+                                           const QString& path)
+{
+    return DuplicateRemoval::removeDuplicates(scratch, toolDir, path);
+}
+
+ListMerge::Outcome merge(const ScratchDir& scratch, const QString& path, const QString& other)
+{
+    return ListMerge::mergeLists(scratch, path, other);
+}
+
+} // namespace ListChanges

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ImportReport.h"
+#include "QuestionRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The question file formats of import and export, chosen by name or by the
+// extension of a file.
+namespace QuestionFormat {
+
+enum class Format { Csv, Aiken, Gift };
+
+// "csv", "aiken", "gift" (any case).
+std::optional<Format> fromName(const QString& name);
+// ".csv", ".txt" (Aiken), ".gift" (any case).
+std::optional<Format> fromPath(const QString& path);
+
+QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter = ';');
+
+// difficulty: the difficulty of questions that carry none (Aiken: all of
+// them; GIFT: those without a difficulty comment); 0 for none.
+ImportReport read(Format format, const QByteArray& bytes, int difficulty = 0);
+
+} // namespace QuestionFormat

@@ -1,0 +1,172 @@
+// quorvo-lists run as a program: exit codes, messages, and that a refused
+// command leaves the list as it was.
+#include "ListFile.h"
+#include "TestLists.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    Run run(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000))
+            return {};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        TestLists::writeList(path("list.dom"), TestLists::records(4));
+        TestLists::writeBytes(path("broken.dom"), ListFile::encipher("\"a\",\"b\",\"c\"\r\n"));
+        TestLists::writeBytes(path("bad.csv"), "d;a;b;c;d;1;1\r\nd2;a;b;c;d;7;1\r\n");
+    }
+
+    void usageAndFileErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no command") << QStringList{} << 2 << "manca il comando";
+        QTest::newRow("unknown command") << QStringList{"sort", "list.dom"} << 2
+                                         << "comando sconosciuto «sort»";
+        QTest::newRow("unknown option") << QStringList{"export", "--zip", "list.dom"} << 2
+                                        << "opzione sconosciuta «zip»";
+        QTest::newRow("option of another command") << QStringList{"check", "--skip-invalid", "list.dom"}
+                                                   << 2 << "--skip-invalid non vale per il comando check";
+        QTest::newRow("missing argument") << QStringList{"merge", "list.dom"} << 2
+                                          << "merge vuole LISTA.dom e ALTRA.dom";
+        QTest::newRow("bad format") << QStringList{"export", "--format", "xls", "list.dom"} << 2
+                                    << "formato sconosciuto";
+        QTest::newRow("bad delimiter") << QStringList{"export", "--delimiter", "|", "list.dom"} << 2
+                                       << "separatore sconosciuto «|»";
+        QTest::newRow("aiken needs a difficulty") << QStringList{"import", "in.txt", "list.dom"} << 2
+                                                  << "--difficulty N";
+        QTest::newRow("difficulty out of range")
+            << QStringList{"import", "--difficulty", "16", "bad.csv", "list.dom"} << 2
+            << "--difficulty vuole un numero da 1 a 15";
+        QTest::newRow("missing list") << QStringList{"check", "none.dom"} << 2
+                                      << "Il file «none.dom» non esiste";
+        QTest::newRow("missing input") << QStringList{"import", "none.csv", "list.dom"} << 2
+                                       << "Il file «none.csv» non esiste";
+        QTest::newRow("broken list") << QStringList{"stats", "broken.dom"} << 2
+                                     << "La lista non è valida";
+        QTest::newRow("merge with a broken list") << QStringList{"merge", "list.dom", "broken.dom"} << 2
+                                                  << "La lista non è valida";
+    }
+
+    void usageAndFileErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QByteArray before = TestLists::bytes(path("list.dom"));
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(TestLists::bytes(path("list.dom")), before);
+    }
+
+    void helpAndVersion()
+    {
+        Run r = run({"--help"});
+        QCOMPARE(r.exitCode, 0);
+        for (const char* command : {"export", "import", "dedupe", "merge", "check", "stats"})
+            QVERIFY2(r.out.contains(QStringLiteral("  %1 ").arg(QLatin1String(command))), command);
+        r = run({"--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, "quorvo-lists 4.0\n");
+    }
+
+    // A refused row refuses the whole import; --skip-invalid takes the rest.
+    void importRefusedThenSkipped()
+    {
+        const QByteArray before = TestLists::bytes(path("list.dom"));
+        Run r = run({"import", "bad.csv", "list.dom"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Riga 2, Risposta corretta: In questo campo devi inserire un numero da 1 a 4"),
+                 qPrintable(r.err));
+        QVERIFY(r.err.contains("non è stata modificata"));
+        QCOMPARE(TestLists::bytes(path("list.dom")), before);
+
+        r = run({"import", "--skip-invalid", "bad.csv", "list.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("ora ne contiene 5"), qPrintable(r.err));
+        QCOMPARE(TestLists::readList(path("list.dom")).back().question, "d");
+    }
+
+    // Export to standard output, then import from the file into a new list.
+    void exportImportDedupeMerge()
+    {
+        Run r = run({"export", "--format", "gift", "list.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("// difficoltà: 1\nDomanda 1\n{\n=Domanda 1 A\n"));
+        TestLists::writeBytes(path("out.gift"), r.out.toUtf8());
+
+        r = run({"export", "list.dom", "out.csv"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(TestLists::bytes(path("out.csv")).startsWith("\xEF\xBB\xBF" "Domanda;"));
+
+        r = run({"import", "out.csv", "new.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(TestLists::bytes(path("new.dom")), TestLists::bytes(path("list.dom")));
+
+        r = run({"merge", "new.dom", "list.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("4 domande aggiunte, ora ne contiene 8"), qPrintable(r.err));
+
+        r = run({"dedupe", "new.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("Sono stati trovati 4 doppioni"), qPrintable(r.err));
+        QCOMPARE(TestLists::bytes(path("new.dom")), TestLists::bytes(path("list.dom")));
+    }
+
+    void checkAndStats()
+    {
+        Run r = run({"check", "list.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+
+        TestLists::writeList(path("dup.dom"), TestLists::records(2) + TestLists::records(1));
+        r = run({"check", "dup.dom"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, "Domanda 3 «Domanda 1»: Doppione della domanda 1: «Elimina doppioni» la "
+                        "eliminerebbe.\n");
+
+        r = run({"stats", "dup.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("Livello  1 (50 Euro): 2\nLivello  2 (100 Euro): 1\n"
+                                 "Livello  3 (200 Euro): 0  <- nessuna domanda\n"));
+        QVERIFY(r.out.endsWith("Totale: 3\n"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"

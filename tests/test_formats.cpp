@@ -1,0 +1,383 @@
+// Import and export of questions: round trips through every format, CSV read
+// and written by an independent reader (Python's csv module), refused rows,
+// the shared question checks, and the all-or-nothing change of a list.
+#include "AikenFormat.h"
+#include "CsvFormat.h"
+#include "FailingFileOps.h"
+#include "GiftFormat.h"
+#include "ListChanges.h"
+#include "ListError.h"
+#include "ListFile.h"
+#include "Prizes.h"
+#include "QuestionCheck.h"
+#include "QuestionFormat.h"
+#include "ScratchDir.h"
+#include "TestLists.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using QuestionFormat::Format;
+
+namespace {
+
+QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty)
+{
+    QuestionRecord r;
+    r.question = text;
+    r.answers = std::move(answers);
+    r.correct = correct;
+    r.difficulty = difficulty;
+    return r;
+}
+
+// Texts that each format has to carry through unchanged.
+QList<QuestionRecord> trickyList(bool oneDifficulty)
+{
+    QList<QuestionRecord> list = {
+        q("Quanto costa un caffè a Città di Castello?", {"1 €", "  1,20 €", "2 € ", "è gratis"}, 2, 3),
+        q("  Spazi davanti e dietro  ", {" a", "b ", "  c  ", ""}, 4, 15),
+        q("Virgole, punti; e punti e virgola; tutti", {"a,b", "c;d", "e;f,g", "h"}, 1, 1),
+        q("L'apostrofo dell'''arte''", {"l'uno", "''due''", "tre'", "'quattro"}, 3, 7),
+        q("GIFT: ~ = # { } \\ e ::titolo::?", {"=uguale", "~tilde", "#hash {x}", "a\\b:c"}, 2, 12),
+        q("Perché «così» – e non … così?", {"À", "ÿ", "Œ", "™"}, 1, 9),
+    };
+    if (oneDifficulty)
+        for (QuestionRecord& r : list)
+            r.difficulty = 6;
+    return list;
+}
+
+QString python()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+// Runs a Python program with input on its standard input; its standard output.
+QByteArray runPython(const QString& program, const QByteArray& input, const QStringList& args = {})
+{
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral("-c"), program} + args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qWarning() << p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+QJsonArray rowsAsJson(const QList<QuestionRecord>& records)
+{
+    QJsonArray rows;
+    for (const QuestionRecord& r : records) {
+        QJsonArray row{r.question, r.answers[0], r.answers[1], r.answers[2], r.answers[3],
+                       QString::number(r.correct), QString::number(r.difficulty)};
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestFormats : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_scratch = std::make_unique<ScratchDir>(m_dir.filePath("scratch"));
+    }
+
+    void roundTripIsByteForByte_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<char>("delimiter");
+        QTest::newRow("csv ;") << int(Format::Csv) << ';';
+        QTest::newRow("csv ,") << int(Format::Csv) << ',';
+        QTest::newRow("csv tab") << int(Format::Csv) << '\t';
+        QTest::newRow("aiken") << int(Format::Aiken) << ';';
+        QTest::newRow("gift") << int(Format::Gift) << ';';
+    }
+
+    // Export, then import into a list that does not exist yet: the new list
+    // file is the old one, byte for byte.
+    void roundTripIsByteForByte()
+    {
+        QFETCH(int, format);
+        QFETCH(char, delimiter);
+        const Format f = Format(format);
+        const QString original = m_dir.filePath("original.dom");
+        TestLists::writeList(original, trickyList(f == Format::Aiken));
+
+        const QByteArray exported =
+            QuestionFormat::write(f, ListFile::read(*m_scratch, original), delimiter);
+        const ImportReport report = QuestionFormat::read(f, exported, 6);
+        QVERIFY2(report.allAccepted(), qPrintable(report.refusedLines().join('\n')));
+        QCOMPARE(report.questionsRead, 6);
+
+        const QString copy = m_dir.filePath("copy.dom");
+        QFile::remove(copy);
+        const ListChanges::AppendOutcome outcome =
+            ListChanges::appendQuestions(*m_scratch, copy, report.questions);
+        QVERIFY(outcome.created);
+        QCOMPARE(TestLists::bytes(copy), TestLists::bytes(original));
+    }
+
+    void csvExportLayout()
+    {
+        const QByteArray csv = CsvFormat::write({q("a", {"b", "c;d", "e\"f", " g"}, 1, 2)});
+        QCOMPARE(csv, QByteArray("\xEF\xBB\xBF"
+                                 "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
+                                 "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
+                                 "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
+    }
+
+    void pythonReadsTheExport_data()
+    {
+        QTest::addColumn<char>("delimiter");
+        QTest::newRow(";") << ';';
+        QTest::newRow(",") << ',';
+        QTest::newRow("tab") << '\t';
+    }
+
+    void pythonReadsTheExport()
+    {
+        if (python().isEmpty())
+            QSKIP("python3 is not installed");
+        QFETCH(char, delimiter);
+        const QList<QuestionRecord> list = trickyList(false);
+        const QByteArray json = runPython(
+            "import csv, io, json, sys\n"
+            "text = sys.stdin.buffer.read().decode('utf-8-sig')\n"
+            "rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[1]))\n"
+            "print(json.dumps(rows))\n",
+            CsvFormat::write(list, delimiter), {QString(QLatin1Char(delimiter))});
+        QJsonArray expected = rowsAsJson(list);
+        expected.prepend(QJsonArray::fromStringList(CsvFormat::header()));
+        QCOMPARE(QJsonDocument::fromJson(json).array(), expected);
+    }
+
+    void importsWhatPythonWrites_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("header");
+        for (const char* d : {",", ";"}) {
+            QTest::addRow("'%s' utf-8", d) << d << "utf-8" << true;
+            QTest::addRow("'%s' utf-8 BOM", d) << d << "utf-8-sig" << true;
+            QTest::addRow("'%s' windows-1252", d) << d << "cp1252" << true;
+            QTest::addRow("'%s' windows-1252 no header", d) << d << "cp1252" << false;
+        }
+    }
+
+    void importsWhatPythonWrites()
+    {
+        if (python().isEmpty())
+            QSKIP("python3 is not installed");
+        QFETCH(QString, delimiter);
+        QFETCH(QString, encoding);
+        QFETCH(bool, header);
+        QList<QuestionRecord> list = trickyList(false);
+        // A line break inside a cell becomes a space.
+        list.append(q("Su due\nrighe", {"a", "b", "c", "d"}, 1, 1));
+        QJsonArray rows = rowsAsJson(list);
+        if (header)
+            rows.prepend(QJsonArray::fromStringList(CsvFormat::header()));
+        const QByteArray file = runPython(
+            "import csv, io, json, sys\n"
+            "out = io.StringIO(newline='')\n"
+            "csv.writer(out, delimiter=sys.argv[1]).writerows(json.loads(sys.stdin.read()))\n"
+            "sys.stdout.buffer.write(out.getvalue().encode(sys.argv[2]))\n",
+            QJsonDocument(rows).toJson(), {delimiter, encoding});
+        QVERIFY(!file.isEmpty());
+
+        const ImportReport report = CsvFormat::read(file);
+        QVERIFY2(report.allAccepted(), qPrintable(report.refusedLines().join('\n')));
+        QCOMPARE(report.headerSkipped, header);
+        list.back().question = "Su due righe";
+        QCOMPARE(report.questions, list);
+        QCOMPARE(report.rows.front(), header ? 2 : 1);
+    }
+
+    void refusedRowsSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("answer of 29") << QByteArray("d;12345678901234567890123456789;b;c;d;1;1")
+                                      << "Possibilità 1" << "La possibilità 1 è troppo lunga";
+        QTest::newRow("correct 5") << QByteArray("d;a;b;c;d;5;1") << "Risposta corretta"
+                                   << "un numero da 1 a 4";
+        QTest::newRow("correct 2.5") << QByteArray("d;a;b;c;d;2.5;1") << "Risposta corretta"
+                                     << "un numero da 1 a 4";
+        QTest::newRow("difficulty empty") << QByteArray("d;a;b;c;d;1;") << "Difficoltà"
+                                          << "un numero da 1 a 15";
+        QTest::newRow("difficulty 16") << QByteArray("d;a;b;c;d;1;16") << "Difficoltà"
+                                       << "un numero da 1 a 15";
+        QTest::newRow("not in windows-1252") << QByteArray("d \xE2\x86\x92;a;b;c;d;1;1") << "Domanda"
+                                             << "Il carattere «→» non può essere salvato";
+        QTest::newRow("control character") << QByteArray("d;a\x07;b;c;d;1;1") << "Possibilità 1"
+                                           << "carattere di controllo (U+0007)";
+        QTest::newRow("six fields") << QByteArray("d;a;b;c;d;1") << ""
+                                    << "La riga ha 6 campi invece di 7.";
+    }
+
+    void refusedRowsSayWhy()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, field);
+        QFETCH(QString, reason);
+        const ImportReport report = CsvFormat::read("ok;a;b;c;d;1;1\r\n" + row + "\r\nok2;a;b;c;d;2;2\r\n");
+        QCOMPARE(report.questionsRead, 3);
+        QCOMPARE(report.questions.size(), 2);
+        QCOMPARE(report.refused.size(), 1);
+        QCOMPARE(report.refused[0].row, 2);
+        QCOMPARE(report.refused[0].field, field);
+        QVERIFY2(report.refused[0].reason.contains(reason), qPrintable(report.refused[0].reason));
+        QCOMPARE(report.rows, (QList<qsizetype>{1, 3}));
+    }
+
+    void brokenQuotingStopsTheImport()
+    {
+        const ImportReport report = CsvFormat::read("a;b;c;d;e;1;1\r\n\"open;b;c;d;e;1;1\r\n");
+        QVERIFY(!report.complete);
+        QVERIFY(!report.allAccepted());
+        QCOMPARE(report.refused.back().row, 2);
+    }
+
+    void aikenAndGiftRefusals_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("row");
+        QTest::newRow("aiken three options") << int(Format::Aiken)
+                                             << QByteArray("D?\nA. a\nB. b\nC. c\nANSWER: A\n")
+                                             << "quattro possibilità" << 1;
+        QTest::newRow("aiken no answer line") << int(Format::Aiken)
+                                              << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\n")
+                                              << "ANSWER" << 1;
+        QTest::newRow("aiken answer E") << int(Format::Aiken)
+                                        << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: E\n")
+                                        << "da 1 a 4" << 1;
+        QTest::newRow("gift two correct") << int(Format::Gift)
+                                          << QByteArray("D? {=a =b ~c ~d}\n") << "una sola" << 1;
+        QTest::newRow("gift true/false") << int(Format::Gift) << QByteArray("D? {T}\n")
+                                         << "quattro risposte" << 1;
+        QTest::newRow("gift no answers") << int(Format::Gift) << QByteArray("D?\n\nE? {=a ~b ~c ~d}\n")
+                                         << "Mancano le risposte" << 1;
+        QTest::newRow("gift difficulty 0") << int(Format::Gift)
+                                           << QByteArray("// difficoltà: 0\nD? {=a ~b ~c ~d}\n")
+                                           << "da 1 a 15" << 2;
+    }
+
+    void aikenAndGiftRefusals()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, reason);
+        QFETCH(int, row);
+        const ImportReport report = QuestionFormat::read(Format(format), text, 4);
+        QVERIFY(!report.refused.isEmpty());
+        QCOMPARE(report.refused[0].row, row);
+        QVERIFY2(report.refused[0].reason.contains(reason), qPrintable(report.refused[0].reason));
+    }
+
+    // What other tools write: titles, same-line answers, indentation, feedback.
+    void giftFromOtherTools()
+    {
+        const ImportReport report = GiftFormat::read(
+            "$CATEGORY: geografia\n\n"
+            "// difficoltà: 8\n"
+            "::Capitale:: Qual è la capitale d'Italia? {=Roma ~Milano ~Napoli#no ~Torino}\n\n"
+            "Quanto fa 2\\+2\\=? {\n  ~3\n  =4\n  ~5\n  ~22\n}\n",
+            2);
+        QVERIFY2(report.allAccepted(), qPrintable(report.refusedLines().join('\n')));
+        QCOMPARE(report.questions,
+                 (QList<QuestionRecord>{q("Qual è la capitale d'Italia?", {"Roma", "Milano", "Napoli", "Torino"}, 1, 8),
+                                        q("Quanto fa 2\\+2=?", {"3", "4", "5", "22"}, 2, 2)}));
+        QCOMPARE(report.rows, (QList<qsizetype>{4, 6}));
+    }
+
+    void questionCheck()
+    {
+        const QString a28(28, 'x');
+        QuestionCheck::Result r = QuestionCheck::prepare(q("Una \"citazione\"\r\nsu due righe", {a28, a28.left(27) + '"', "c", "d"}, 4, 15));
+        QVERIFY(r.accepted());
+        // Counted as entered, stored with two apostrophes, as Salva does.
+        QCOMPARE(r.record.question, "Una ''citazione'' su due righe");
+        QCOMPARE(r.record.answers[1].size(), 29);
+
+        r = QuestionCheck::prepare(q("d", {a28 + 'x', "b", "c", a28 + 'y'}, 0, 16));
+        QCOMPARE(r.problems.size(), 4);
+        QCOMPARE(r.problems[0].field, QuestionCheck::Field::Correct);
+        QCOMPARE(r.problems[1].field, QuestionCheck::Field::Difficulty);
+        QCOMPARE(r.problems[2].reason,
+                 "La possibilità 1 è troppo lunga, non verrebbe visualizzata in modo corretto dal "
+                 "gioco. Modificarla e riprovare.");
+        QCOMPARE(r.problems[3].field, QuestionCheck::Field::Answer4);
+    }
+
+    void prizes()
+    {
+        QCOMPARE(Prizes::forLevel(1), "50 Euro");
+        QCOMPARE(Prizes::forLevel(11), "35.000 Euro");
+        QCOMPARE(Prizes::forLevel(15), "1.000.000 Euro");
+        QCOMPARE(Prizes::forLevel(0), QString());
+        QCOMPARE(Prizes::forText("14"), "300.000 Euro");
+        QCOMPARE(Prizes::forText("05"), QString());
+        QCOMPARE(Prizes::forText(" 5"), QString());
+    }
+
+    // The list is replaced in one step: whichever file step fails, it holds
+    // the old list or the complete new one, and no scratch file is left.
+    void appendIsAllOrNothing()
+    {
+        const QString path = m_dir.filePath("list.dom");
+        const QList<QuestionRecord> added = TestLists::records(2, "Nuova");
+        TestLists::writeList(path, TestLists::records(3));
+        const QByteArray before = TestLists::bytes(path);
+        TestLists::writeList(path, TestLists::records(3) + added);
+        const QByteArray after = TestLists::bytes(path);
+        for (int k = 1;; ++k) {
+            TestLists::writeBytes(path, before);
+            FailingFileOps failing(k);
+            bool threw = false;
+            {
+                FileOpsOverride use(&failing);
+                try {
+                    ListChanges::appendQuestions(*m_scratch, path, added);
+                } catch (const ListError&) {
+                    threw = true;
+                }
+            }
+            const QString context = QStringLiteral("step %1:\n").arg(k) + failing.log().join('\n');
+            QVERIFY2(TestLists::bytes(path) == (threw ? before : after), qPrintable(context));
+            QVERIFY2(TestLists::files(m_scratch->path()).isEmpty(), qPrintable(context));
+            if (!failing.failed()) {
+                QVERIFY(k > 3);
+                break;
+            }
+        }
+    }
+
+    void appendToBrokenListChangesNothing()
+    {
+        const QString path = m_dir.filePath("broken.dom");
+        const QByteArray broken = ListFile::encipher("\"a\",\"b\",\"c\"\r\n");
+        TestLists::writeBytes(path, broken);
+        QVERIFY_THROWS_EXCEPTION(ListError, ListChanges::appendQuestions(*m_scratch, path, TestLists::records(1)));
+        QCOMPARE(TestLists::bytes(path), broken);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScratchDir> m_scratch;
+};
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "test_formats.moc"

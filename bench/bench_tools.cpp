@@ -5,6 +5,7 @@
 // sizes.
 #include "DuplicateRemoval.h"
 #include "FileOps.h"
+#include "ListError.h"
 #include "ListFile.h"
 #include "ListMerge.h"
 #include "ListSearch.h"
@@ -98,8 +99,14 @@ qsizetype quadraticRemoveDuplicates(const ScratchDir& scratch, const ScratchDir&
                 ++removed;
             }
         result.reset();
-        if (!found)
-            ops.append(resultFile, ListText::formatRecord(record));
+        if (!found) {
+            // The reference appends one record at a time, as the described
+            // pass does.
+            QFile out(resultFile);
+            if (!out.open(QIODevice::Append))
+                throw ListError(QStringLiteral("append"));
+            writeChecked(out, ListText::formatRecord(record));
+        }
     }
     input.reset();
     ListFile::writePlain(listPath, ops.readAll(resultFile));

@@ -287,8 +287,8 @@ int ListsCommand::merge(const QStringList& args)
     printErr(QStringLiteral("La lista %1 è stata inserita all'interno della lista %2: %3 domande "
                             "aggiunte, ora ne contiene %4.")
                  .arg(args[1], args[0])
-                 .arg(outcome.secondCount)
-                 .arg(outcome.firstCount + outcome.secondCount));
+                 .arg(outcome.added)
+                 .arg(outcome.texts.size()));
     return Success;
 }
 

@@ -14,6 +14,7 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
     Outcome outcome;
+    outcome.added = added.size();
     records.append(added);
 
     ListFile::write(first, records);

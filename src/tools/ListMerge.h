@@ -9,6 +9,7 @@ class ScratchDir;
 namespace ListMerge {
 
 struct Outcome {
+    qsizetype added = 0; // questions added from the second list
     QStringList texts; // question texts of the merged list, in order
 };
 

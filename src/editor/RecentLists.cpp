@@ -1,6 +1,7 @@
 #include "RecentLists.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -17,7 +18,7 @@ QString canonical(const QString& path)
 {
     const QFileInfo info(path);
     const QString resolved = info.canonicalFilePath();
-    return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+    return resolved.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : resolved;
 }
 
 // A fresh QSettings each time: another editor may have changed the list

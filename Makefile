@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 50
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test unit-tests asan-tests fuzz bench clean
+.PHONY: all deps configure build run test unit-tests asan-tests fuzz bench package clean
 
 all: build
 
@@ -50,6 +50,11 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
+
+# The Debian package of the programs (not the tests), in $(BUILD).
+package: configure
+	cmake --build $(BUILD) --target programs -j$(JOBS)
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

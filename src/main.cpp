@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 #include <optional>
@@ -16,6 +17,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Where the settings (the recent lists) are kept.
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvo"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvo-authoring"));
 
     // The standard buttons of message boxes in Italian ("Sì", "No", "Annulla").
     QTranslator qtTranslator;
@@ -48,6 +52,11 @@ int main(int argc, char* argv[])
         window.move(frame.topLeft());
     }
     window.show();
+
+    // A list named on the command line (a double-click in a file manager)
+    // opens as "Carica lista" would open it, once the window is up.
+    if (const QString list = Form1::listArgument(app.arguments()); !list.isEmpty())
+        QTimer::singleShot(0, &window, [&window, list] { window.openList(list); });
 
     return app.exec();
 }

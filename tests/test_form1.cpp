@@ -353,15 +353,19 @@ void TestForm1::menuAtStart()
     QFETCH(bool, enabled);
 
     // Menus in the menu bar in this order, items in the order of the table,
-    // no separators, no access keys, no shortcuts.
+    // no separators, no access keys, no shortcuts; the editor's own menu
+    // "Lista" comes after them.
+    auto* owner = control<QMenu>(menu);
     const QList<QAction*> bar = m_form->menuBar()->actions();
-    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.size(), 3);
     QCOMPARE(bar.at(0)->text(), u"File"_s);
     QCOMPARE(bar.at(0)->menu()->objectName(), u"filef"_s);
     QCOMPARE(bar.at(1)->text(), u"Strumenti"_s);
     QCOMPARE(bar.at(1)->menu()->objectName(), u"Toolss"_s);
+    QCOMPARE(bar.at(2)->text(), u"Lista"_s);
+    QCOMPARE(bar.at(2)->menu()->objectName(), u"lista"_s);
+    QCOMPARE(owner->actions().size(), menu == u"filef"_s ? 4 : 3);
 
-    auto* owner = control<QMenu>(menu);
     QAction* a = action(item);
     QVERIFY(owner->actions().contains(a));
     for (QAction* other : owner->actions())

@@ -175,8 +175,17 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     connect(ui.unisci, &QAction::triggered, this, &Form1::unisci_Click);
     connect(ui.dopp, &QAction::triggered, this, &Form1::dopp_Click);
     connect(ui.ttt, &QAction::triggered, this, &Form1::ttt_Click);
+    connect(ui.lista, &QMenu::aboutToShow, this, &Form1::refreshRecentLists);
 
     Form_Load();
+
+    // A .dom file dropped anywhere on the window opens; the text fields
+    // would otherwise take its path as text. Installed after Form_Load, so
+    // this filter sees the drop before the digits-only one.
+    setAcceptDrops(true);
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->installEventFilter(this);
+    refreshRecentLists();
 }
 
 Form1::~Form1() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuestionRecord.h"
+#include "RecentLists.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -14,6 +15,9 @@ class Dialogs;
 class ListError;
 class PrinterDevice;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QLineEdit;
 class ScratchDir;
 
@@ -30,6 +34,8 @@ class Form1;
 //   Form1_Questions.cpp  open/create lists, selection, add, save, delete
 //   Form1_Tools.cpp      duplicate removal, merging, searching
 //   Form1_Print.cpp      the print command
+//   Form1_Lista.cpp      the menu "Lista", lists opened from the command line
+//                        or dropped on the window
 class Form1 : public QMainWindow {
     Q_OBJECT
 
@@ -60,6 +66,22 @@ public:
     // for a live progress line and Annulla, rarely enough to cost nothing.
     // Tests drive a pass step by step with 0.
     void setEventInterval(int ms) { m_eventIntervalMs = ms; }
+
+    // Makes the list at path the current list as "Carica lista" does after
+    // its dialog (a name that does not exist yet becomes an empty list), with
+    // the same messages; false when it was not opened. Refused while a
+    // duplicate-removal pass runs.
+    bool openList(const QString& path);
+
+    // The list named on a command line (program name first), as an absolute
+    // path; empty when none. Options are skipped; "--" ends them.
+    static QString listArgument(const QStringList& arguments);
+    // The local .dom file that mimeData carries alone; empty otherwise.
+    static QString droppedList(const QMimeData* mimeData);
+
+    // The lists of "Lista > Liste recenti"; tests point it at a settings file
+    // of their own.
+    RecentLists& recentLists() { return m_recentLists; }
 
 public Q_SLOTS:
     void Form_Load();
@@ -92,8 +114,18 @@ public Q_SLOTS:
 
     void esci_Click();
 
+    // "Lista" menu (Form1_Lista.cpp): fills "Liste recenti" afresh; a list
+    // that no longer exists is shown disabled.
+    void refreshRecentLists();
+    void openRecentList(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // A list dropped on a text field opens too, instead of its path being
+    // typed into the field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // --- shared by the handlers (Form1_Questions.cpp) ---
@@ -145,6 +177,7 @@ private:
     Dialogs& m_dialogs;
     const ScratchDir& m_scratch;
     const ScratchDir& m_toolDir;
+    RecentLists m_recentLists;
     bool m_refilling = false; // the list box is being refilled: no Click
     int m_shownSelection = -1; // the selection domandevecchie_Click last saw
 };

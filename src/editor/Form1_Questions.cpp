@@ -111,6 +111,13 @@ void Form1::carica_Click()
     const QString path = m_dialogs.openFile(QStringLiteral("Carica lista domande:"), listFilter());
     if (path.isEmpty())
         return;
+    openList(path);
+}
+
+bool Form1::openList(const QString& path)
+{
+    if (busy())
+        return false;
     QList<QuestionRecord> records;
     try {
         // A name that does not exist yet becomes a new, empty list.
@@ -122,12 +129,15 @@ void Form1::carica_Click()
                           e.message() + QStringLiteral("\nLa lista «%1» non è stata aperta.")
                                             .arg(displayName(path)),
                           Dialogs::Icon::Critical);
-        return;
+        return false;
     }
     ListPath = path;
     m_ui->usso->setText(path);
+    m_ui->stampas->setEnabled(true);
     showList(records);
     enableEditCommands();
+    m_recentLists.add(path);
+    return true;
 }
 
 void Form1::newlist_Click()
@@ -158,6 +168,7 @@ void Form1::newlist_Click()
     m_ui->usso->setText(path);
     showList(QStringList());
     enableEditCommands();
+    m_recentLists.add(path);
 }
 
 void Form1::domandevecchie_Click()

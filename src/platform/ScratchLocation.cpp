@@ -1,9 +1,7 @@
 #include "ScratchLocation.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -22,12 +20,10 @@ QString privateDir(const QString& sub)
 
 } // namespace
 
+// Never the program's own directory: installed, it is shared by every user,
+// and a writable check says yes to root even where nothing may be written.
 QString defaultScratchBase()
 {
-    const QString own = QCoreApplication::applicationDirPath();
-    const QFileInfo info(own);
-    if (!own.isEmpty() && info.isDir() && info.isWritable())
-        return own;
     return privateDir(QStringLiteral("scratch"));
 }
 

@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Where the scratch files live. The program's own directory when it is
-// writable, otherwise a private per-user directory (0700) under the user's
-// local data location.
+// Where the scratch files live: a private per-user directory (0700) under the
+// user's local data location, never next to the program.
 QString defaultScratchBase();
 
 // The private per-user directory (0700) for the files of duplicate removal,

@@ -4,6 +4,7 @@
 #include "QtDialogs.h"
 #include "ScratchDir.h"
 #include "ScratchLocation.h"
+#include "SignalCloser.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -16,6 +17,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // From here on SIGTERM, SIGINT and SIGHUP close the windows as Esci does.
+    SignalCloser signalCloser;
+    QObject::connect(&signalCloser, &SignalCloser::closeRequested, &app,
+                     [] { QApplication::closeAllWindows(); });
 
     // The standard buttons of message boxes in Italian ("Sì", "No", "Annulla").
     QTranslator qtTranslator;
@@ -25,11 +30,11 @@ int main(int argc, char* argv[])
 
     registerApplicationFonts();
 
+    // One private directory for every scratch file of this editor, duplicate
+    // removal included: two running editors never share one.
     std::optional<ScratchDir> scratch;
-    std::optional<ScratchDir> toolDir;
     try {
         scratch.emplace(ScratchDir::acquire(defaultScratchBase()));
-        toolDir.emplace(defaultPrivateToolDir());
     } catch (const ListError& error) {
         QtDialogs(nullptr).message(QStringLiteral("Errore"), error.message(),
                                    Dialogs::Icon::Critical);
@@ -37,7 +42,7 @@ int main(int argc, char* argv[])
     }
 
     QtDialogs dialogs;
-    Form1 window(dialogs, *scratch, *toolDir);
+    Form1 window(dialogs, *scratch, *scratch);
     dialogs.setParent(&window);
 
     // Centred on the screen, frame included.

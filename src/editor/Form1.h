@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListFingerprint.h"
 #include "QuestionRecord.h"
 
 #include <QList>
@@ -16,6 +17,7 @@ class PrinterDevice;
 class QCloseEvent;
 class QLineEdit;
 class ScratchDir;
+class StaleListError;
 
 namespace Ui {
 class Form1;
@@ -100,6 +102,9 @@ private:
     int selection() const;
     // Shows a failed file step: what failed, and that the list is unchanged.
     void showFailure(const ListError& error);
+    // The list file was changed elsewhere: shows the list as it is now and
+    // says so; the entry fields keep what the user typed.
+    void showStale(const StaleListError& error);
     // With no list open: says so and returns false.
     bool requireOpenList();
     // Enables Command1, Command3, Command4 and Command5.
@@ -141,6 +146,9 @@ private:
     Dialogs& m_dialogs;
     const ScratchDir& m_scratch;
     const ScratchDir& m_toolDir;
+    // The list file as the list box last showed it; a change is made only
+    // while the file still matches it.
+    std::optional<ListFingerprint> m_shownFingerprint;
     bool m_refilling = false; // the list box is being refilled: no Click
     int m_shownSelection = -1; // the selection domandevecchie_Click last saw
 };

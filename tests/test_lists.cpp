@@ -814,7 +814,7 @@ void ListsTest::acquireTwiceGivesSeparateDirectories()
 
     // Every editor has a fresh directory of its own, never base itself.
     QCOMPARE(fileMode(base), 0700);
-    for (const ScratchDir* s : {&*first, &second}) {
+    for (const ScratchDir* s : {static_cast<const ScratchDir*>(&*first), &second}) {
         QVERIFY(s->path() != base);
         QVERIFY(QFileInfo(s->path()).fileName().startsWith(QStringLiteral("editor-")));
         QCOMPARE(QFileInfo(s->path()).absolutePath(), QFileInfo(base).absoluteFilePath());

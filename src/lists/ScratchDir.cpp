@@ -67,6 +67,7 @@ int ScratchDir::removeStale(const QString& base)
         lock.setStaleLockTime(0); // stale only when its process has ended
         if (!lock.tryLock(0))
             continue; // a running editor's
+        lock.unlock(); // the directory goes with the lock file in it
         if (QDir(dir.absoluteFilePath()).removeRecursively())
             ++removed;
     }

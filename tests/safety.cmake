@@ -8,3 +8,7 @@ quorvo_add_test(test_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_safety.cpp LI
   LABELS lists tools)
 target_compile_definitions(test_safety PRIVATE LIST_HOLDER="$<TARGET_FILE:ListHolder>")
 add_dependencies(test_safety ListHolder)
+
+quorvo_add_test(test_form1_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_form1_safety.cpp
+  LIBS editor platform tools lists Qt6::Widgets
+  LABELS editor gui)

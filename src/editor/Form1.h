@@ -134,6 +134,7 @@ private:
     // for a live progress line and Annulla, rarely enough to cost nothing.
     int m_eventIntervalMs = 50;
     friend class TestForm1Tools; // shortens the interval to drive a pass step by step
+    friend class TestForm1Safety;
 
     // --- printing (Form1_Print.cpp) ---
 public:

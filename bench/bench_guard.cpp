@@ -23,10 +23,10 @@ namespace {
 
 constexpr int Questions = 100000;
 
-QuestionRecord question(int i)
-{
+QuestionRecord question(int i) {
     QuestionRecord r;
-    r.question = QStringLiteral("Domanda %1: in quale città si trova il monumento più alto?").arg(i);
+    r.question =
+        QStringLiteral("Domanda %1: in quale città si trova il monumento più alto?").arg(i);
     for (int a = 0; a < 4; ++a)
         r.answers[a] = QStringLiteral("Risposta %1 numero %2").arg(a + 1).arg(i);
     r.correct = 1 + i % 4;
@@ -39,8 +39,7 @@ struct Fixture {
     ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
     QString path = root.filePath(QStringLiteral("lista.dom"));
 
-    Fixture()
-    {
+    Fixture() {
         QList<QuestionRecord> records;
         records.reserve(Questions);
         for (int i = 0; i < Questions; ++i)
@@ -50,8 +49,7 @@ struct Fixture {
 };
 
 // Salva of a changed question: the first goes, the changed one is appended.
-void saveEdit(QList<QuestionRecord>& records)
-{
+void saveEdit(QList<QuestionRecord>& records) {
     QuestionRecord changed = records.first();
     changed.answers[0] = QStringLiteral("Cambiata");
     records.removeFirst();
@@ -60,15 +58,13 @@ void saveEdit(QList<QuestionRecord>& records)
 
 // Cancella of the middle question; the one after it is put back so that the
 // list keeps its size from one iteration to the next.
-void deleteEdit(QList<QuestionRecord>& records)
-{
+void deleteEdit(QList<QuestionRecord>& records) {
     const qsizetype middle = records.size() / 2;
     records.removeAt(middle);
     records.append(question(int(records.size())));
 }
 
-void BM_SaveUnguarded(benchmark::State& state)
-{
+void BM_SaveUnguarded(benchmark::State& state) {
     Fixture fx;
     for (auto _ : state) {
         QList<QuestionRecord> records = ListFile::read(fx.scratch, fx.path);
@@ -77,16 +73,14 @@ void BM_SaveUnguarded(benchmark::State& state)
     }
 }
 
-void BM_SaveGuarded(benchmark::State& state)
-{
+void BM_SaveGuarded(benchmark::State& state) {
     Fixture fx;
     ListFingerprint shown = ListFingerprint::ofFile(fx.path);
     for (auto _ : state)
         shown = ListChange::apply(fx.scratch, fx.path, shown, saveEdit).fingerprint;
 }
 
-void BM_DeleteUnguarded(benchmark::State& state)
-{
+void BM_DeleteUnguarded(benchmark::State& state) {
     Fixture fx;
     for (auto _ : state) {
         QList<QuestionRecord> records = ListFile::read(fx.scratch, fx.path);
@@ -95,8 +89,7 @@ void BM_DeleteUnguarded(benchmark::State& state)
     }
 }
 
-void BM_DeleteGuarded(benchmark::State& state)
-{
+void BM_DeleteGuarded(benchmark::State& state) {
     Fixture fx;
     ListFingerprint shown = ListFingerprint::ofFile(fx.path);
     for (auto _ : state)
@@ -104,8 +97,7 @@ void BM_DeleteGuarded(benchmark::State& state)
 }
 
 // The two parts of the guard alone.
-void BM_Fingerprint(benchmark::State& state)
-{
+void BM_Fingerprint(benchmark::State& state) {
     Fixture fx;
     QFile f(fx.path);
     f.open(QIODevice::ReadOnly);
@@ -114,8 +106,7 @@ void BM_Fingerprint(benchmark::State& state)
         benchmark::DoNotOptimize(ListFingerprint::of(bytes));
 }
 
-void BM_Lock(benchmark::State& state)
-{
+void BM_Lock(benchmark::State& state) {
     Fixture fx;
     for (auto _ : state)
         const ListLock lock(fx.path);
@@ -124,8 +115,7 @@ void BM_Lock(benchmark::State& state)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
@@ -143,8 +133,7 @@ BENCHMARK(BM_DeleteGuarded)->OPTIONS;
 BENCHMARK(BM_Fingerprint)->OPTIONS;
 BENCHMARK(BM_Lock)->OPTIONS;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -21,7 +21,9 @@ using namespace TestLists;
 
 namespace {
 
-QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+QString s(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // One running editor: its own scratch directory taken as the program takes
 // it (for the working copy and the files of duplicate removal alike).
@@ -30,39 +32,33 @@ struct Editor {
     ScriptedDialogs dialogs;
     std::unique_ptr<Form1> window;
 
-    explicit Editor(const QString& base) : scratch(ScratchDir::acquire(base))
-    {
+    explicit Editor(const QString& base) : scratch(ScratchDir::acquire(base)) {
         window = std::make_unique<Form1>(dialogs, scratch, scratch);
     }
     Ui::Form1& ui() { return window->ui(); }
-    void open(const QString& path)
-    {
+    void open(const QString& path) {
         dialogs.answerText(path);
         window->carica_Click();
     }
-    QStringList boxTexts()
-    {
+    QStringList boxTexts() {
         QStringList out;
         for (int k = 0; k < ui().domandevecchie->count(); ++k)
             out.append(ui().domandevecchie->item(k)->text());
         return out;
     }
-    void fill(const QStringList& seven)
-    {
+    void fill(const QStringList& seven) {
         QLineEdit* fields[] = {ui().Text2, ui().Text3, ui().Text4, ui().Text5,
                                ui().Text6, ui().Text7, ui().Text8};
         for (int k = 0; k < 7; ++k)
             fields[k]->setText(seven.value(k));
     }
-    QStringList fields()
-    {
+    QStringList fields() {
         return {ui().Text2->text(), ui().Text3->text(), ui().Text4->text(), ui().Text5->text(),
                 ui().Text6->text(), ui().Text7->text(), ui().Text8->text()};
     }
 };
 
-QStringList textsIn(const QString& path)
-{
+QStringList textsIn(const QString& path) {
     return ListText::questionTexts(readList(path));
 }
 
@@ -93,22 +89,19 @@ private:
     QString base() const { return m_dir->filePath(QStringLiteral("scratch")); }
 };
 
-void TestForm1Safety::init()
-{
+void TestForm1Safety::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     ListLock::setDefaultWaitMs(200);
 }
 
-void TestForm1Safety::cleanup()
-{
+void TestForm1Safety::cleanup() {
     ListLock::setDefaultWaitMs(2000);
     m_dir.reset();
 }
 
 // Editor B runs its whole pass while A's pass yields to the window: each list
 // ends exactly as one editor alone leaves it, and each message counts its own.
-void TestForm1Safety::twoPassesAtOnceOnTwoLists()
-{
+void TestForm1Safety::twoPassesAtOnceOnTwoLists() {
     QStringList aTexts, bTexts, aExpected, bExpected;
     for (int k = 0; k < 300; ++k) {
         aTexts.append(QStringLiteral("A %1").arg(k % 200));
@@ -162,8 +155,7 @@ void TestForm1Safety::twoPassesAtOnceOnTwoLists()
     QCOMPARE(files(b.scratch.path()), QStringList());
 }
 
-void TestForm1Safety::staleDelete()
-{
+void TestForm1Safety::staleDelete() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, records(5));
     Editor a(base());
@@ -191,8 +183,7 @@ void TestForm1Safety::staleDelete()
     QCOMPARE(textsIn(list), (QStringList{s("Domanda 2"), s("Domanda 3"), s("Domanda 5")}));
 }
 
-void TestForm1Safety::staleSave()
-{
+void TestForm1Safety::staleSave() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, records(5));
     Editor a(base());
@@ -216,8 +207,7 @@ void TestForm1Safety::staleSave()
 
 // A saves a new question while B, showing the list as it was, deletes row 0:
 // neither change is lost without a word.
-void TestForm1Safety::saveAndDeleteAtOnce()
-{
+void TestForm1Safety::saveAndDeleteAtOnce() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, records(3));
     Editor a(base());
@@ -238,8 +228,7 @@ void TestForm1Safety::saveAndDeleteAtOnce()
     QCOMPARE(b.boxTexts(), textsIn(list));
 }
 
-void TestForm1Safety::lockedListIsLeftAlone()
-{
+void TestForm1Safety::lockedListIsLeftAlone() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, records(3));
     const QByteArray before = bytes(list);
@@ -261,8 +250,7 @@ void TestForm1Safety::lockedListIsLeftAlone()
     QCOMPARE(files(a.scratch.path()), QStringList());
 }
 
-void TestForm1Safety::pastedLineBreaksBecomeSpaces()
-{
+void TestForm1Safety::pastedLineBreaksBecomeSpaces() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, records(1));
     Editor a(base());
@@ -292,8 +280,7 @@ void TestForm1Safety::pastedLineBreaksBecomeSpaces()
     QCOMPARE(readList(list).last().question, s("Prima riga seconda riga ?"));
 }
 
-void TestForm1Safety::controlCharacterRefused()
-{
+void TestForm1Safety::controlCharacterRefused() {
     const QString list = path(QStringLiteral("l.dom"));
     // A list that already holds a control character opens and keeps it.
     QList<QuestionRecord> old = records(2);
@@ -321,8 +308,7 @@ void TestForm1Safety::controlCharacterRefused()
     QCOMPARE(readList(list).first(), old[0]);
 }
 
-void TestForm1Safety::specialFilesRefused_data()
-{
+void TestForm1Safety::specialFilesRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("command");
     for (const char* kind : {"fifo", "directory"})
@@ -330,8 +316,7 @@ void TestForm1Safety::specialFilesRefused_data()
             QTest::addRow("%s, %s", kind, c) << QString::fromLatin1(kind) << QString::fromLatin1(c);
 }
 
-void TestForm1Safety::specialFilesRefused()
-{
+void TestForm1Safety::specialFilesRefused() {
     QFETCH(QString, kind);
     QFETCH(QString, command);
     const QString special = path(QStringLiteral("speciale.dom"));
@@ -356,12 +341,13 @@ void TestForm1Safety::specialFilesRefused()
         a.window->unisci_Click();
 
     QCOMPARE(a.dialogs.messages().size(), 1);
-    QVERIFY2(a.dialogs.messages()[0].text.contains(kind == QLatin1String("fifo") ? s("una FIFO")
-                                                                                 : s("una cartella")),
+    QVERIFY2(a.dialogs.messages()[0].text.contains(
+                 kind == QLatin1String("fifo") ? s("una FIFO") : s("una cartella")),
              qPrintable(a.dialogs.messages()[0].text));
     QCOMPARE(a.window->ListPath, list);
     QCOMPARE(bytes(list), before);
-    QVERIFY(kind == QLatin1String("fifo") ? !QFileInfo(special).isFile() : QFileInfo(special).isDir());
+    QVERIFY(kind == QLatin1String("fifo") ? !QFileInfo(special).isFile()
+                                          : QFileInfo(special).isDir());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("l.dom")});
 }

@@ -32,15 +32,13 @@ namespace {
 // with SIGKILL when the test ends early.
 class Holder {
 public:
-    explicit Holder(const QStringList& args)
-    {
+    explicit Holder(const QStringList& args) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(LIST_HOLDER), args);
         if (m_process.waitForReadyRead(10000))
             m_line = QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    ~Holder()
-    {
+    ~Holder() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished();
@@ -49,15 +47,13 @@ public:
     // "pronto <path>" once the holder has done its part.
     bool ready() const { return m_line.startsWith(QLatin1String("pronto ")); }
     QString path() const { return m_line.mid(7); }
-    void kill()
-    {
+    void kill() {
         m_process.kill(); // SIGKILL: no clean-up of any kind
         m_process.waitForFinished();
     }
-    bool finishedOk(int ms = 60000)
-    {
-        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+    bool finishedOk(int ms = 60000) {
+        return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
     }
 
 private:
@@ -65,8 +61,7 @@ private:
     QString m_line;
 };
 
-int fileMode(const QString& path)
-{
+int fileMode(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
@@ -103,22 +98,19 @@ private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
 };
 
-void TestSafety::init()
-{
+void TestSafety::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_scratch.emplace(m_dir->filePath(QStringLiteral("scratch")));
     ListLock::setDefaultWaitMs(300);
 }
 
-void TestSafety::cleanup()
-{
+void TestSafety::cleanup() {
     ListLock::setDefaultWaitMs(2000);
     m_scratch.reset();
     m_dir.reset();
 }
 
-void TestSafety::lockIsPrivateAndKeyedByFile()
-{
+void TestSafety::lockIsPrivateAndKeyedByFile() {
     const QString list = path(QStringLiteral("a.dom"));
     writeList(list, records(1));
     QVERIFY(QFile::link(list, path(QStringLiteral("collegamento.dom"))));
@@ -147,15 +139,13 @@ void TestSafety::lockIsPrivateAndKeyedByFile()
 
 // Each command that changes a list refuses, and changes nothing, while
 // another process holds the list's lock.
-void TestSafety::lockedListIsLeftAlone_data()
-{
+void TestSafety::lockedListIsLeftAlone_data() {
     QTest::addColumn<QString>("command");
     for (const char* c : {"change", "create", "duplicates", "merge into", "merge from"})
         QTest::newRow(c) << QString::fromLatin1(c);
 }
 
-void TestSafety::lockedListIsLeftAlone()
-{
+void TestSafety::lockedListIsLeftAlone() {
     QFETCH(QString, command);
     const QString first = path(QStringLiteral("prima.dom"));
     const QString second = path(QStringLiteral("seconda.dom"));
@@ -197,8 +187,7 @@ void TestSafety::lockedListIsLeftAlone()
     QCOMPARE(bytes(second), before[1]);
 }
 
-void TestSafety::twoProcessesAppendingKeepEveryQuestion()
-{
+void TestSafety::twoProcessesAppendingKeepEveryQuestion() {
     const QString list = path(QStringLiteral("comune.dom"));
     writeList(list, {});
     const QString base = path(QStringLiteral("base"));
@@ -220,8 +209,7 @@ void TestSafety::twoProcessesAppendingKeepEveryQuestion()
     QVERIFY(texts.indexOf(QStringLiteral("A 1")) < texts.indexOf(QStringLiteral("A %1").arg(N)));
 }
 
-void TestSafety::staleViewChangesNothing()
-{
+void TestSafety::staleViewChangesNothing() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, records(4));
     QList<QuestionRecord> shown;
@@ -256,8 +244,7 @@ void TestSafety::staleViewChangesNothing()
     QCOMPARE(ListFingerprint::of(now).size(), ListFingerprint::of(flipped).size());
 }
 
-void TestSafety::duplicateRemovalOnStaleView()
-{
+void TestSafety::duplicateRemovalOnStaleView() {
     const QString list = path(QStringLiteral("l.dom"));
     writeList(list, numbered({QStringLiteral("X"), QStringLiteral("X")}));
     const ListFingerprint seen = ListFingerprint::ofFile(list);
@@ -277,8 +264,7 @@ void TestSafety::duplicateRemovalOnStaleView()
     QCOMPARE(outcome.fingerprint, ListFingerprint::ofFile(list));
 }
 
-void TestSafety::killedEditorsPlainTextIsRemovedAtStart()
-{
+void TestSafety::killedEditorsPlainTextIsRemovedAtStart() {
     const QString base = path(QStringLiteral("base"));
     Holder killed({QStringLiteral("scratch"), base});
     Holder running({QStringLiteral("scratch"), base});
@@ -302,8 +288,7 @@ void TestSafety::killedEditorsPlainTextIsRemovedAtStart()
              QStringList());
 }
 
-void TestSafety::specialFilesRefused_data()
-{
+void TestSafety::specialFilesRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("command");
     for (const char* kind : {"fifo", "directory"})
@@ -311,8 +296,7 @@ void TestSafety::specialFilesRefused_data()
             QTest::addRow("%s, %s", kind, c) << QString::fromLatin1(kind) << QString::fromLatin1(c);
 }
 
-void TestSafety::specialFilesRefused()
-{
+void TestSafety::specialFilesRefused() {
     QFETCH(QString, kind);
     QFETCH(QString, command);
     const QString special = path(QStringLiteral("speciale.dom"));
@@ -346,20 +330,20 @@ void TestSafety::specialFilesRefused()
     QCOMPARE(files(m_scratch->path()), QStringList());
 }
 
-void TestSafety::fileErrorReasons_data()
-{
+void TestSafety::fileErrorReasons_data() {
     QTest::addColumn<int>("errnum");
     QTest::addColumn<QString>("reason");
     QTest::newRow("ENOSPC") << ENOSPC << QStringLiteral("il disco è pieno");
-    QTest::newRow("EDQUOT") << EDQUOT << QStringLiteral("lo spazio su disco concesso all'utente è esaurito");
-    QTest::newRow("EFBIG") << EFBIG << QStringLiteral("il file supera la dimensione massima consentita");
+    QTest::newRow("EDQUOT") << EDQUOT
+                            << QStringLiteral("lo spazio su disco concesso all'utente è esaurito");
+    QTest::newRow("EFBIG") << EFBIG
+                           << QStringLiteral("il file supera la dimensione massima consentita");
     QTest::newRow("EACCES") << EACCES << QStringLiteral("permesso negato");
     QTest::newRow("EPERM") << EPERM << QStringLiteral("operazione non permessa");
     QTest::newRow("EROFS") << EROFS << QStringLiteral("il file system è in sola lettura");
 }
 
-void TestSafety::fileErrorReasons()
-{
+void TestSafety::fileErrorReasons() {
     QFETCH(int, errnum);
     QFETCH(QString, reason);
     QCOMPARE(fileErrorReason(errnum), reason);
@@ -371,8 +355,7 @@ void TestSafety::fileErrorReasons()
     QCOMPARE(fileErrorReason(QStringLiteral("Errore strano")), QStringLiteral("Errore strano"));
 }
 
-void TestSafety::fullDiskAndSizeLimitSayWhatHappened()
-{
+void TestSafety::fullDiskAndSizeLimitSayWhatHappened() {
     // A write to a full disk.
     QFile full(QStringLiteral("/dev/full"));
     if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -380,7 +363,8 @@ void TestSafety::fullDiskAndSizeLimitSayWhatHappened()
             writeChecked(full, QByteArray(100, 'x'));
             QFAIL("a write to a full disk succeeded");
         } catch (const ListError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("il disco è pieno")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("il disco è pieno")),
+                     qPrintable(e.message()));
         }
     }
 
@@ -390,7 +374,7 @@ void TestSafety::fullDiskAndSizeLimitSayWhatHappened()
     writeList(list, records(2));
     const QByteArray before = bytes(list);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
+    rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
     small.rlim_cur = 4096;
@@ -412,22 +396,29 @@ void TestSafety::fullDiskAndSizeLimitSayWhatHappened()
              QStringList{QStringLiteral("l.dom")});
 }
 
-void TestSafety::lineBreaksAndControlCharacters_data()
-{
+void TestSafety::lineBreaksAndControlCharacters_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("flat");
     QTest::addColumn<QString>("control");
-    QTest::newRow("CR LF is one space") << "a\r\nb" << "a b" << QString();
-    QTest::newRow("CR, LF, tab") << "a\rb\nc\td" << "a b c d" << QString();
-    QTest::newRow("two line ends") << "a\n\nb\r\n" << "a  b " << QString();
-    QTest::newRow("bell") << "a\ab" << "a\ab" << "U+0007";
-    QTest::newRow("DEL") << "a\x7F" << "a\x7F" << "U+007F";
-    QTest::newRow("NUL after text") << QStringLiteral("ok") + QChar(0) << QStringLiteral("ok") + QChar(0) << "U+0000";
-    QTest::newRow("plain Italian") << "Perché? €" << "Perché? €" << QString();
+    QTest::newRow("CR LF is one space") << "a\r\nb"
+                                        << "a b" << QString();
+    QTest::newRow("CR, LF, tab") << "a\rb\nc\td"
+                                 << "a b c d" << QString();
+    QTest::newRow("two line ends") << "a\n\nb\r\n"
+                                   << "a  b " << QString();
+    QTest::newRow("bell") << "a\ab"
+                          << "a\ab"
+                          << "U+0007";
+    QTest::newRow("DEL") << "a\x7F"
+                         << "a\x7F"
+                         << "U+007F";
+    QTest::newRow("NUL after text")
+        << QStringLiteral("ok") + QChar(0) << QStringLiteral("ok") + QChar(0) << "U+0000";
+    QTest::newRow("plain Italian") << "Perché? €"
+                                   << "Perché? €" << QString();
 }
 
-void TestSafety::lineBreaksAndControlCharacters()
-{
+void TestSafety::lineBreaksAndControlCharacters() {
     QFETCH(QString, text);
     QFETCH(QString, flat);
     QFETCH(QString, control);

@@ -2,8 +2,7 @@
 
 namespace FieldText {
 
-QString withoutLineBreaks(const QString& text)
-{
+QString withoutLineBreaks(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -15,8 +14,7 @@ QString withoutLineBreaks(const QString& text)
     return out;
 }
 
-QString firstControl(const QString& text)
-{
+QString firstControl(const QString& text) {
     for (const QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();

@@ -10,16 +10,12 @@ StaleListError::StaleListError(const QString& path, QList<QuestionRecord> curren
     : ListError(QStringLiteral("La lista «%1» è stata modificata altrove (da un altro editor o "
                                "programma) ed è stata ricaricata.")
                     .arg(displayName(path))),
-      m_current(std::move(current)),
-      m_fingerprint(fingerprint)
-{
-}
+      m_current(std::move(current)), m_fingerprint(fingerprint) {}
 
 namespace ListChange {
 
 Result apply(const ScratchDir& scratch, const QString& path,
-             const std::optional<ListFingerprint>& expected, const Edit& edit)
-{
+             const std::optional<ListFingerprint>& expected, const Edit& edit) {
     const ListLock lock(path);
     ListFingerprint found;
     Result result;
@@ -34,8 +30,7 @@ Result apply(const ScratchDir& scratch, const QString& path,
     return result;
 }
 
-ListFingerprint createEmpty(const QString& path, bool mustBeMissing)
-{
+ListFingerprint createEmpty(const QString& path, bool mustBeMissing) {
     requireRegularFile(path);
     const ListLock lock(path);
     requireRegularFile(path); // it may have appeared while we waited

@@ -12,16 +12,14 @@ constexpr size_t Seed = 0x51756f72766f;
 
 } // namespace
 
-ListFingerprint ListFingerprint::of(QByteArrayView fileBytes)
-{
+ListFingerprint ListFingerprint::of(QByteArrayView fileBytes) {
     ListFingerprint f;
     f.m_size = fileBytes.size();
     f.m_hash = quint64(qHash(fileBytes, Seed));
     return f;
 }
 
-ListFingerprint ListFingerprint::ofFile(const QString& path)
-{
+ListFingerprint ListFingerprint::ofFile(const QString& path) {
     FileOps& fs = FileOps::current();
     if (fs.size(path) <= 0)
         return of({});

@@ -1,8 +1,8 @@
 #include "ListLock.h"
 
+#include "FileOps.h"
 #include "ListError.h"
 #include "UserDirs.h"
-#include "FileOps.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,8 +20,7 @@ int g_defaultWaitMs = 2000;
 
 } // namespace
 
-QString ListLock::keyFor(const QString& path)
-{
+QString ListLock::keyFor(const QString& path) {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty())
@@ -32,36 +31,30 @@ QString ListLock::keyFor(const QString& path)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
-QString ListLock::directory()
-{
+QString ListLock::directory() {
     return g_directory.isEmpty() ? UserDirs::base() + QStringLiteral("/locks") : g_directory;
 }
 
-void ListLock::setDirectory(const QString& dir)
-{
+void ListLock::setDirectory(const QString& dir) {
     g_directory = dir;
 }
 
-int ListLock::defaultWaitMs()
-{
+int ListLock::defaultWaitMs() {
     return g_defaultWaitMs;
 }
 
-void ListLock::setDefaultWaitMs(int ms)
-{
+void ListLock::setDefaultWaitMs(int ms) {
     g_defaultWaitMs = ms;
 }
 
-QString ListLock::lockFileFor(const QString& path)
-{
+QString ListLock::lockFileFor(const QString& path) {
     const QByteArray hash =
         QCryptographicHash::hash(keyFor(path).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return directory() + QLatin1Char('/') + QString::fromLatin1(hash.left(40))
-           + QStringLiteral(".lock");
+    return directory() + QLatin1Char('/') + QString::fromLatin1(hash.left(40)) +
+           QStringLiteral(".lock");
 }
 
-ListLock::ListLock(const QString& path, int waitMs) : m_listPath(path)
-{
+ListLock::ListLock(const QString& path, int waitMs) : m_listPath(path) {
     UserDirs::makePrivate(directory());
     m_lock = std::make_unique<QLockFile>(lockFileFor(path));
     m_lock->setStaleLockTime(0); // only the lock of a process that has ended is stale
@@ -87,8 +80,7 @@ ListLock::~ListLock() = default;
 ListLock::ListLock(ListLock&&) noexcept = default;
 ListLock& ListLock::operator=(ListLock&&) noexcept = default;
 
-ListLocks::ListLocks(const QStringList& paths, int waitMs)
-{
+ListLocks::ListLocks(const QStringList& paths, int waitMs) {
     QList<std::pair<QString, QString>> byFile; // lock file, list path
     for (const QString& path : paths)
         byFile.append({ListLock::lockFileFor(path), path});

@@ -11,8 +11,7 @@
 
 namespace UserDirs {
 
-QString base()
-{
+QString base() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
         const QFileInfo info(runtime);
@@ -27,21 +26,19 @@ QString base()
     return QDir::cleanPath(data) + QStringLiteral("/quorvo-authoring");
 }
 
-void makePrivate(const QString& path)
-{
+void makePrivate(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink() || (info.exists() && !info.isDir()))
         throw ListError(QStringLiteral("«%1» non è una cartella: impossibile usarla come "
                                        "cartella di lavoro.")
                             .arg(path));
     if (!info.exists() && !QDir().mkpath(path))
-        throw ListError(
-            QStringLiteral("Impossibile creare la cartella di lavoro «%1».").arg(path));
+        throw ListError(QStringLiteral("Impossibile creare la cartella di lavoro «%1».").arg(path));
     if (QFileInfo(path).ownerId() != ::geteuid())
-        throw ListError(QStringLiteral("La cartella di lavoro «%1» appartiene a un altro utente.")
-                            .arg(path));
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                         | QFileDevice::ExeOwner))
+        throw ListError(
+            QStringLiteral("La cartella di lavoro «%1» appartiene a un altro utente.").arg(path));
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner))
         throw ListError(
             QStringLiteral("Impossibile rendere privata la cartella di lavoro «%1».").arg(path));
 }

@@ -2,7 +2,6 @@
 
 #include "UserDirs.h"
 
-QString defaultScratchBase()
-{
+QString defaultScratchBase() {
     return UserDirs::base() + QStringLiteral("/scratch");
 }

@@ -13,8 +13,7 @@ namespace {
 
 int g_fds[2] = {-1, -1};
 
-extern "C" void onSignal(int signalNumber)
-{
+extern "C" void onSignal(int signalNumber) {
     const int saved = errno;
     const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &byte, 1);
@@ -23,8 +22,7 @@ extern "C" void onSignal(int signalNumber)
 
 } // namespace
 
-SignalCloser::SignalCloser(QObject* parent) : QObject(parent)
-{
+SignalCloser::SignalCloser(QObject* parent) : QObject(parent) {
     std::signal(SIGXFSZ, SIG_IGN);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0)
         return; // the signals keep their default: the program still ends
@@ -38,8 +36,7 @@ SignalCloser::SignalCloser(QObject* parent) : QObject(parent)
         ::sigaction(s, &action, nullptr);
 }
 
-SignalCloser::~SignalCloser()
-{
+SignalCloser::~SignalCloser() {
     for (const int s : {SIGTERM, SIGINT, SIGHUP})
         std::signal(s, SIG_DFL);
     delete m_notifier;
@@ -50,8 +47,7 @@ SignalCloser::~SignalCloser()
     }
 }
 
-void SignalCloser::readSignal()
-{
+void SignalCloser::readSignal() {
     char byte = 0;
     while (::read(g_fds[1], &byte, 1) == 1)
         Q_EMIT closeRequested(int(static_cast<unsigned char>(byte)));

@@ -20,14 +20,12 @@
 
 namespace {
 
-void ready(const QString& what)
-{
+void ready(const QString& what) {
     std::printf("pronto %s\n", qPrintable(what));
     std::fflush(stdout);
 }
 
-void waitForStdinToClose()
-{
+void waitForStdinToClose() {
     char c = 0;
     while (::read(0, &c, 1) > 0) {
     }
@@ -35,15 +33,15 @@ void waitForStdinToClose()
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
     try {
         if (mode == QLatin1String("scratch")) {
             const ScratchDir dir = ScratchDir::acquire(args.value(2));
-            FileOps::current().writeAll(dir.workingCopy(), "\"Domanda in chiaro\",\"a\",\"b\",\"c\",\"d\",1,1\r\n");
+            FileOps::current().writeAll(dir.workingCopy(),
+                                        "\"Domanda in chiaro\",\"a\",\"b\",\"c\",\"d\",1,1\r\n");
             ready(dir.path());
             waitForStdinToClose();
         } else if (mode == QLatin1String("lock")) {

@@ -4,6 +4,7 @@
 #include "QtDialogs.h"
 #include "ScratchDir.h"
 #include "ScratchLocation.h"
+#include "SignalCloser.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,6 +21,10 @@ int main(int argc, char* argv[])
     // Where the settings (the recent lists) are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("quorvo"));
     QCoreApplication::setApplicationName(QStringLiteral("quorvo-authoring"));
+    // From here on SIGTERM, SIGINT and SIGHUP close the windows as Esci does.
+    SignalCloser signalCloser;
+    QObject::connect(&signalCloser, &SignalCloser::closeRequested, &app,
+                     [] { QApplication::closeAllWindows(); });
 
     // The standard buttons of message boxes in Italian ("Sì", "No", "Annulla").
     QTranslator qtTranslator;
@@ -29,11 +34,11 @@ int main(int argc, char* argv[])
 
     registerApplicationFonts();
 
+    // One private directory for every scratch file of this editor, duplicate
+    // removal included: two running editors never share one.
     std::optional<ScratchDir> scratch;
-    std::optional<ScratchDir> toolDir;
     try {
         scratch.emplace(ScratchDir::acquire(defaultScratchBase()));
-        toolDir.emplace(defaultPrivateToolDir());
     } catch (const ListError& error) {
         QtDialogs(nullptr).message(QStringLiteral("Errore"), error.message(),
                                    Dialogs::Icon::Critical);
@@ -41,7 +46,7 @@ int main(int argc, char* argv[])
     }
 
     QtDialogs dialogs;
-    Form1 window(dialogs, *scratch, *toolDir);
+    Form1 window(dialogs, *scratch, *scratch);
     dialogs.setParent(&window);
 
     // Centred on the screen, frame included.

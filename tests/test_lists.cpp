@@ -834,33 +834,32 @@ void ListsTest::replaceAtomicallyFailsCleanly()
 
 void ListsTest::acquireTwiceGivesSeparateDirectories()
 {
-    const QString base = freshDir();
+    const QString base = freshDir() + QStringLiteral("/base");
     std::optional<ScratchDir> first(ScratchDir::acquire(base));
     const ScratchDir second = ScratchDir::acquire(base);
-    const ScratchDir third = ScratchDir::acquire(base);
 
-    QCOMPARE(QDir(first->path()).canonicalPath(), QDir(base).canonicalPath());
-    QVERIFY(second.path() != first->path());
-    QVERIFY(third.path() != first->path() && third.path() != second.path());
-    QVERIFY(second.workingCopy() != first->workingCopy());
-    for (const ScratchDir* s : {&second, &third}) {
-        QVERIFY(QFileInfo(s->path()).isDir());
+    // Every editor has a fresh directory of its own, never base itself.
+    QCOMPARE(fileMode(base), 0700);
+    for (const ScratchDir* s : {static_cast<const ScratchDir*>(&*first), &second}) {
+        QVERIFY(s->path() != base);
+        QVERIFY(QFileInfo(s->path()).fileName().startsWith(QStringLiteral("editor-")));
+        QCOMPARE(QFileInfo(s->path()).absolutePath(), QFileInfo(base).absoluteFilePath());
         QCOMPARE(fileMode(s->path()), 0700);
+        const QStringList locks = QDir(s->path()).entryList({QStringLiteral("*.lock")},
+                                                            QDir::Files | QDir::Hidden);
+        QCOMPARE(locks.size(), 1);
+        QCOMPARE(fileMode(s->file(locks[0])), 0600);
     }
+    QVERIFY(second.workingCopy() != first->workingCopy());
 
-    // A private directory goes with the editor that made it.
-    QString ownPath;
-    {
-        const ScratchDir own = ScratchDir::acquire(base);
-        ownPath = own.path();
-        QVERIFY(QFileInfo(ownPath).isDir());
-    }
-    QVERIFY(!QFileInfo::exists(ownPath));
-
-    // Once the first editor lets go, the base is free again.
+    // The directory goes with the editor that made it; a running editor's
+    // directory survives the start of another.
+    const QString firstPath = first->path();
     first.reset();
-    const ScratchDir again = ScratchDir::acquire(base);
-    QCOMPARE(QDir(again.path()).canonicalPath(), QDir(base).canonicalPath());
+    QVERIFY(!QFileInfo::exists(firstPath));
+    const ScratchDir third = ScratchDir::acquire(base);
+    QVERIFY(QFileInfo(second.path()).isDir());
+    QVERIFY(third.path() != second.path());
 }
 
 void ListsTest::renameAcrossFileSystems()

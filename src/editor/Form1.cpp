@@ -2,6 +2,8 @@
 
 #include "ui_Form1.h"
 
+#include "FieldText.h"
+
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -115,6 +117,22 @@ private:
     QString m_before; // the text before the current edit
 };
 
+// A question is one line of the list file: a line break or tab that the
+// user pastes or drops into a text field becomes one space at once, where the
+// user sees it. Text set by the program is left as it is.
+void flattenLineBreaks(QLineEdit* box)
+{
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+        const QString flat = FieldText::withoutLineBreaks(text);
+        if (flat == text)
+            return;
+        const qsizetype cursor =
+            FieldText::withoutLineBreaks(text.left(box->cursorPosition())).size();
+        box->setText(flat);
+        box->setCursorPosition(int(cursor));
+    });
+}
+
 // Prize texts of the difficulties 1 to 15.
 constexpr std::array<const char16_t*, 15> Prizes = {
     u"50 Euro",      u"100 Euro",     u"200 Euro",       u"300 Euro",      u"500 Euro",
@@ -194,6 +212,8 @@ void Form1::Form_Load()
 {
     SetNumericOnly(m_ui->Text7);
     SetNumericOnly(m_ui->Text8);
+    for (QLineEdit* box : {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6})
+        flattenLineBreaks(box);
 }
 
 void Form1::SetNumericOnly(QLineEdit* box)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListFingerprint.h"
 #include "QuestionRecord.h"
 #include "RecentLists.h"
 
@@ -20,6 +21,7 @@ class QDropEvent;
 class QMimeData;
 class QLineEdit;
 class ScratchDir;
+class StaleListError;
 
 namespace Ui {
 class Form1;
@@ -140,6 +142,9 @@ private:
     int selection() const;
     // Shows a failed file step: what failed, and that the list is unchanged.
     void showFailure(const ListError& error);
+    // The list file was changed elsewhere: shows the list as it is now and
+    // says so; the entry fields keep what the user typed.
+    void showStale(const StaleListError& error);
     // With no list open: says so and returns false.
     bool requireOpenList();
     // The file-dialog filter of every list command.
@@ -165,6 +170,7 @@ private:
     // command must not start now.
     bool busy() const { return m_passRunning; }
     int m_eventIntervalMs = 50; // see setEventInterval
+    friend class TestForm1Safety;
 
     // --- printing (Form1_Print.cpp) ---
 public:
@@ -178,6 +184,9 @@ private:
     const ScratchDir& m_scratch;
     const ScratchDir& m_toolDir;
     RecentLists m_recentLists;
+    // The list file as the list box last showed it; a change is made only
+    // while the file still matches it.
+    std::optional<ListFingerprint> m_shownFingerprint;
     bool m_refilling = false; // the list box is being refilled: no Click
     int m_shownSelection = -1; // the selection domandevecchie_Click last saw
 };

@@ -10,7 +10,9 @@
 #include "Cp1252.h"
 #include "Dialogs.h"
 #include "FieldValue.h"
+#include "FieldText.h"
 #include "FileOps.h"
+#include "ListChange.h"
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
@@ -42,6 +44,17 @@ void Form1::showFailure(const ListError& error)
     m_dialogs.message(QStringLiteral("Errore"),
                       error.message() + QStringLiteral("\nLa lista non è stata modificata."),
                       Dialogs::Icon::Critical);
+}
+
+void Form1::showStale(const StaleListError& error)
+{
+    showList(error.current());
+    m_shownFingerprint = error.fingerprint();
+    m_dialogs.message(QStringLiteral("Attenzione:"),
+                      error.message()
+                          + QStringLiteral("\nNessuna modifica è stata fatta; i campi conservano "
+                                           "quanto scritto."),
+                      Dialogs::Icon::Exclamation);
 }
 
 void Form1::enableEditCommands()
@@ -119,11 +132,13 @@ bool Form1::openList(const QString& path)
     if (busy())
         return false;
     QList<QuestionRecord> records;
+    ListFingerprint fingerprint;
     try {
+        requireRegularFile(path);
         // A name that does not exist yet becomes a new, empty list.
         if (FileOps::current().size(path) < 0)
-            FileOps::current().replaceAtomically(path, {});
-        records = ListFile::read(m_scratch, path);
+            ListChange::createEmpty(path, true);
+        records = ListFile::read(m_scratch, path, &fingerprint);
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Carica lista"),
                           e.message() + QStringLiteral("\nLa lista «%1» non è stata aperta.")
@@ -135,6 +150,7 @@ bool Form1::openList(const QString& path)
     m_ui->usso->setText(path);
     m_ui->stampas->setEnabled(true);
     showList(records);
+    m_shownFingerprint = fingerprint;
     enableEditCommands();
     m_recentLists.add(path);
     return true;
@@ -148,7 +164,9 @@ void Form1::newlist_Click()
     const QString path = m_dialogs.openFile(QStringLiteral("Crea lista domande:"), listFilter());
     if (path.isEmpty())
         return;
+    ListFingerprint fingerprint;
     try {
+        requireRegularFile(path);
         if (FileOps::current().size(path) > 0 &&
             m_dialogs.message(QStringLiteral("Crea lista domande:"),
                               QStringLiteral("Il file «%1» esiste già e non è vuoto. Svuotarlo e "
@@ -157,7 +175,7 @@ void Form1::newlist_Click()
                               Dialogs::Icon::Exclamation,
                               Dialogs::Buttons::YesNoDefaultNo) != Dialogs::Answer::Yes)
             return;
-        FileOps::current().replaceAtomically(path, {});
+        fingerprint = ListChange::createEmpty(path);
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Crea lista domande:"),
                           e.message() + QStringLiteral("\nLa lista non è stata creata."),
@@ -167,6 +185,7 @@ void Form1::newlist_Click()
     ListPath = path;
     m_ui->usso->setText(path);
     showList(QStringList());
+    m_shownFingerprint = fingerprint;
     enableEditCommands();
     m_recentLists.add(path);
 }
@@ -238,6 +257,20 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
                               .arg(k + 1));
 
     QLineEdit* const texts[] = {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
+    // A record is one line of the list: a line break or tab that came in
+    // unfiltered (a question shown from an older list) becomes a space, as
+    // in typing, and any other control character is refused.
+    for (QLineEdit* field : texts) {
+        const QString flat = FieldText::withoutLineBreaks(field->text());
+        if (flat != field->text())
+            field->setText(flat);
+        const QString control = FieldText::firstControl(flat);
+        if (!control.isEmpty())
+            return refuse(QStringLiteral("Attenzione:"),
+                          QStringLiteral("Il carattere «%1» non può essere salvato in una lista "
+                                         "di domande. Toglierlo e riprovare.")
+                              .arg(control));
+    }
     // A character the list cannot hold is refused before anything changes.
     for (QLineEdit* field : texts) {
         const QString bad = Cp1252::firstUnencodable(field->text());
@@ -265,14 +298,21 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
 bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
 {
     try {
-        QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath);
-        if (removedIndex >= 0 && removedIndex < records.size())
-            records.removeAt(removedIndex);
-        if (appended)
-            records.append(*appended);
-        ListFile::write(ListPath, records);
-        showList(records);
+        // Under the list's lock, and only while the file is still the list
+        // shown: the row the user picked is the row removed.
+        const ListChange::Result result = ListChange::apply(
+            m_scratch, ListPath, m_shownFingerprint, [&](QList<QuestionRecord>& records) {
+                if (removedIndex >= 0 && removedIndex < records.size())
+                    records.removeAt(removedIndex);
+                if (appended)
+                    records.append(*appended);
+            });
+        showList(result.records);
+        m_shownFingerprint = result.fingerprint;
         return true;
+    } catch (const StaleListError& e) {
+        showStale(e);
+        return false;
     } catch (const ListError& e) {
         showFailure(e);
         return false;

@@ -6,6 +6,8 @@
 
 #include "Dialogs.h"
 #include "DuplicateRemoval.h"
+#include "FileOps.h"
+#include "ListChange.h"
 #include "ListError.h"
 #include "ListMerge.h"
 #include "ListSearch.h"
@@ -74,16 +76,23 @@ void Form1::dopp_Click()
 
     DuplicateRemoval::Outcome outcome;
     std::optional<ListError> failure;
+    std::optional<StaleListError> stale;
     try {
-        outcome = DuplicateRemoval::removeDuplicates(m_scratch, m_toolDir, ListPath, beforeQuestion);
+        outcome = DuplicateRemoval::removeDuplicates(m_scratch, m_toolDir, ListPath, beforeQuestion,
+                                                     m_shownFingerprint);
+    } catch (const StaleListError& e) {
+        stale = e;
     } catch (const ListError& e) {
         failure = e;
     }
     ui.Picture1->hide();
 
-    if (failure) {
+    if (stale) {
+        showStale(*stale);
+    } else if (failure) {
         showFailure(*failure);
     } else if (!outcome.cancelled) {
+        m_shownFingerprint = outcome.fingerprint;
         m_dialogs.message(QStringLiteral("Operazione eseguita correttamente!!"),
                           QStringLiteral("Sono stati trovati %1 doppioni, che sono stati "
                                          "eliminati, ovviamente!")
@@ -134,6 +143,7 @@ void Form1::unisci_Click()
     ListPath = first;
     m_ui->usso->setText(first);
     showList(outcome.texts);
+    m_shownFingerprint = outcome.fingerprint;
     enableEditCommands();
     m_ui->stampas->setEnabled(true);
 }

@@ -7,9 +7,12 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,10 +21,39 @@ FileOps* g_current = nullptr;
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-[[noreturn]] void failOn(const QString& what, const QString& path, const QString& reason)
+// The failures the user can do something about, each in its own words.
+struct KnownError {
+    int errnum;
+    const char16_t* reason;
+};
+const std::array<KnownError, 6> KnownErrors = {{
+    {ENOSPC, u"il disco è pieno"},
+    {EDQUOT, u"lo spazio su disco concesso all'utente è esaurito"},
+    {EFBIG, u"il file supera la dimensione massima consentita"},
+    {EACCES, u"permesso negato"},
+    {EPERM, u"operazione non permessa"},
+    {EROFS, u"il file system è in sola lettura"},
+}};
+
+// what is the subject of the sentence ("La lettura del file", "Il
+// salvataggio della lista"); the verb agrees with its article.
+// savedErrno is errno right after the failing call: Qt does not always put
+// the system's text in errorString() (a failed flush may say only "Unknown
+// error").
+[[noreturn]] void failOn(const QString& what, const QString& path, const QString& systemText,
+                         int savedErrno = 0)
 {
-    throw ListError(QStringLiteral("%1 «%2» non è riuscita: %3.")
-                        .arg(what, displayName(path), reason));
+    QString reason = fileErrorReason(systemText);
+    if (reason == systemText && savedErrno != 0) {
+        for (const KnownError& known : KnownErrors)
+            if (known.errnum == savedErrno)
+                reason = QString::fromUtf16(known.reason);
+    }
+    const bool masculine = what.startsWith(QLatin1String("Il ")) || what.startsWith(QLatin1String("Lo "));
+    throw ListError(QStringLiteral("%1 «%2» non è %3: %4.")
+                        .arg(what, displayName(path),
+                             masculine ? QStringLiteral("riuscito") : QStringLiteral("riuscita"),
+                             reason));
 }
 
 // Removes an earlier file first, so that a new one is created owner-only and
@@ -35,6 +67,42 @@ void removeExisting(const QString& path)
 }
 
 } // namespace
+
+QString fileErrorReason(int errnum)
+{
+    for (const KnownError& known : KnownErrors)
+        if (known.errnum == errnum)
+            return QString::fromUtf16(known.reason);
+    return QString::fromLocal8Bit(std::strerror(errnum));
+}
+
+QString fileErrorReason(const QString& systemText)
+{
+    // Qt words its file errors with the system's text of the error number.
+    for (const KnownError& known : KnownErrors)
+        if (systemText.contains(QString::fromLocal8Bit(std::strerror(known.errnum)),
+                                Qt::CaseInsensitive))
+            return QString::fromUtf16(known.reason);
+    return systemText;
+}
+
+void requireRegularFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return;
+    QString kind = QStringLiteral("un file speciale");
+    if (S_ISDIR(st.st_mode))
+        kind = QStringLiteral("una cartella");
+    else if (S_ISFIFO(st.st_mode))
+        kind = QStringLiteral("una FIFO");
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        kind = QStringLiteral("un dispositivo");
+    else if (S_ISSOCK(st.st_mode))
+        kind = QStringLiteral("un socket");
+    throw ListError(QStringLiteral("«%1» è %2, non un file di lista: non è stato usato.")
+                        .arg(displayName(path), kind));
+}
 
 QString displayName(const QString& path)
 {
@@ -63,10 +131,10 @@ QByteArray FileOps::readAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        failOn(QStringLiteral("La lettura del file"), path, file.errorString());
+        failOn(QStringLiteral("La lettura del file"), path, file.errorString(), errno);
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        failOn(QStringLiteral("La lettura del file"), path, file.errorString());
+        failOn(QStringLiteral("La lettura del file"), path, file.errorString(), errno);
     return data;
 }
 
@@ -76,14 +144,14 @@ void FileOps::writeAll(const QString& path, QByteArrayView data)
     writeChecked(*file, data);
     file->close();
     if (file->error() != QFileDevice::NoError)
-        failOn(QStringLiteral("La scrittura del file"), path, file->errorString());
+        failOn(QStringLiteral("La scrittura del file"), path, file->errorString(), errno);
 }
 
 std::unique_ptr<QFile> FileOps::openForReading(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
-        failOn(QStringLiteral("La lettura del file"), path, file->errorString());
+        failOn(QStringLiteral("La lettura del file"), path, file->errorString(), errno);
     return file;
 }
 
@@ -92,7 +160,7 @@ std::unique_ptr<QFile> FileOps::openForWriting(const QString& path)
     removeExisting(path);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
-        failOn(QStringLiteral("La creazione del file"), path, file->errorString());
+        failOn(QStringLiteral("La creazione del file"), path, file->errorString(), errno);
     return file;
 }
 
@@ -108,8 +176,7 @@ void FileOps::rename(const QString& from, const QString& to)
         return;
     const int error = errno;
     if (error != EXDEV)
-        failOn(QStringLiteral("Lo spostamento del file"), from,
-               QString::fromLocal8Bit(std::strerror(error)));
+        failOn(QStringLiteral("Lo spostamento del file"), from, fileErrorReason(error));
     // The two directories lie on different file systems: copy, then remove.
     // The source goes only once all of it is in place at the target, and the
     // copy goes through a temporary file beside the target, so that a failed
@@ -120,15 +187,14 @@ void FileOps::rename(const QString& from, const QString& to)
                QStringLiteral("il file non è stato letto per intero"));
     QTemporaryFile target(QFileInfo(to).absolutePath() + QStringLiteral("/.spostamento-XXXXXX"));
     if (!target.open())
-        failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString());
+        failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString(), errno);
     writeChecked(target, data);
     if (!target.flush())
-        failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString());
+        failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString(), errno);
     target.close();
     if (std::rename(QFile::encodeName(target.fileName()).constData(),
                     QFile::encodeName(to).constData()) != 0)
-        failOn(QStringLiteral("Lo spostamento del file"), from,
-               QString::fromLocal8Bit(std::strerror(errno)));
+        failOn(QStringLiteral("Lo spostamento del file"), from, fileErrorReason(errno));
     target.setAutoRemove(false);
     removeExisting(from);
 }
@@ -138,17 +204,18 @@ void FileOps::replaceAtomically(const QString& path, QByteArrayView data)
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString());
+        failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString(), errno);
     // The explicit flush matters: commit() does not notice when the data
     // still buffered fails to reach the disk, and would put a truncated list
     // in place (disk full, file size limit).
     if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
+        const int savedErrno = errno;
         const QString reason = file.errorString();
         file.cancelWriting();
-        failOn(QStringLiteral("Il salvataggio della lista"), path, reason);
+        failOn(QStringLiteral("Il salvataggio della lista"), path, reason, savedErrno);
     }
     if (!file.commit())
-        failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString());
+        failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString(), errno);
 }
 
 void writeChecked(QFile& file, QByteArrayView data)
@@ -156,5 +223,5 @@ void writeChecked(QFile& file, QByteArrayView data)
     if (data.isEmpty())
         return;
     if (file.write(data.data(), data.size()) != data.size())
-        failOn(QStringLiteral("La scrittura del file"), file.fileName(), file.errorString());
+        failOn(QStringLiteral("La scrittura del file"), file.fileName(), file.errorString(), errno);
 }

@@ -45,3 +45,15 @@ void writeChecked(QFile& file, QByteArrayView data);
 
 // Short Italian description of a path for messages: its file name.
 QString displayName(const QString& path);
+
+// Throws ListError when path exists and is not a regular file (a directory,
+// a FIFO, a device, a socket): a list is never read from, created at or
+// renamed over such a path. A missing path passes. Nothing is opened.
+void requireRegularFile(const QString& path);
+
+// The Italian reason for a failed file step, from the system's error text
+// (QFile::errorString()) or number: disk full, quota, file too large,
+// permission denied, read-only file system; other errors as the system
+// words them.
+QString fileErrorReason(const QString& systemText);
+QString fileErrorReason(int errnum);

@@ -7,19 +7,28 @@
 
 #include <QFile>
 
-void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path)
+void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
 {
+    // A FIFO or a device is refused before anything opens it (a FIFO
+    // would block the reader).
+    requireRegularFile(path);
     FileOps& fs = FileOps::current();
     const qint64 n = fs.size(path);
     if (n < 0)
         throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.")
                             .arg(displayName(path)));
     QByteArray data;
-    if (n >= 2) {
+    // A single byte is read too when its fingerprint is wanted: it is an
+    // empty list, but another program may still change it.
+    if (n >= 2 || (n == 1 && seen)) {
         data = fs.readAll(path);
+        if (seen)
+            *seen = ListFingerprint::of(data);
         if (data.size() < 2)
             data.clear();
         modCrypt::CryptBytes(data, modCrypt::ListKey);
+    } else if (seen) {
+        *seen = ListFingerprint::of({});
     }
     // The whole input is in memory before the working copy is replaced, so
     // path may be the working copy itself.
@@ -28,10 +37,10 @@ void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path)
 
 namespace ListFile {
 
-QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path)
+QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    ConvertToWorkingCopy(scratch, path);
+    ConvertToWorkingCopy(scratch, path, seen);
     return ListText::parseList(FileOps::current().readAll(scratch.workingCopy()));
 }
 

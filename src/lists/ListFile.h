@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListFingerprint.h"
 #include "QuestionRecord.h"
 #include "ScratchDir.h"
 
@@ -18,14 +19,18 @@
 // result to the scratch directory's working copy, replacing any earlier one.
 // A file of 0 or 1 byte gives an empty working copy. path may be the working
 // copy itself. Throws ListError when path is missing or unreadable, or the
-// working copy cannot be written.
-void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path);
+// working copy cannot be written. When seen is given, it receives the
+// fingerprint of the bytes that were read.
+void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path,
+                          ListFingerprint* seen = nullptr);
 
 namespace ListFile {
 
 // Deciphers the list at path and reads all its records; the working copy is
 // gone afterwards. Throws ListError when the list does not read to its end.
-QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path);
+// seen, when given, receives the fingerprint of the file as it was read.
+QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path,
+                           ListFingerprint* seen = nullptr);
 
 // Deciphers and reads records 0 to index; returns record index. Throws like
 // read, and when the list has no record index.

@@ -2,7 +2,9 @@
 
 #include "FileOps.h"
 #include "ListError.h"
+#include "UserDirs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -12,24 +14,17 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions PrivateDir =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+const QString LockName = QStringLiteral(".quorvo-authoring.lock");
 
-void makePrivateDir(const QString& path)
-{
-    if (QDir(path).exists())
-        return;
-    if (!QDir().mkpath(path))
-        throw ListError(
-            QStringLiteral("Impossibile creare la cartella di lavoro «%1».").arg(path));
-    QFile::setPermissions(path, PrivateDir);
-}
+// A directory that another editor is still setting up has no lock yet; it is
+// left alone for this long.
+constexpr qint64 UnlockedGraceMs = 60 * 1000;
 
 } // namespace
 
 ScratchDir::ScratchDir(const QString& path) : m_path(QDir::cleanPath(path))
 {
-    makePrivateDir(m_path);
+    UserDirs::makePrivate(m_path);
 }
 
 ScratchDir::~ScratchDir()
@@ -56,29 +51,48 @@ ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept
     return *this;
 }
 
+int ScratchDir::removeStale(const QString& base)
+{
+    int removed = 0;
+    const QFileInfoList dirs = QDir(base).entryInfoList({QStringLiteral("editor-*")},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& dir : dirs) {
+        if (dir.isSymLink())
+            continue;
+        const QString lockPath = dir.absoluteFilePath() + QLatin1Char('/') + LockName;
+        if (!QFileInfo::exists(lockPath)
+            && dir.lastModified().msecsTo(QDateTime::currentDateTime()) < UnlockedGraceMs)
+            continue;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0); // stale only when its process has ended
+        if (!lock.tryLock(0))
+            continue; // a running editor's
+        lock.unlock(); // the directory goes with the lock file in it
+        if (QDir(dir.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 ScratchDir ScratchDir::acquire(const QString& base)
 {
-    makePrivateDir(base);
-    auto lock = std::make_unique<QLockFile>(base + QStringLiteral("/.quorvo-authoring.lock"));
-    lock->setStaleLockTime(0); // a lock of a process that has gone is taken over
-    if (lock->tryLock(0)) {
-        ScratchDir dir(base);
-        dir.m_lock = std::move(lock);
-        return dir;
-    }
-    // Another editor works in base: take a private directory of our own, so
-    // that the two never share the fixed-name scratch files.
+    UserDirs::makePrivate(base);
+    removeStale(base);
     QTemporaryDir own(base + QStringLiteral("/editor-XXXXXX"));
     if (!own.isValid())
         throw ListError(QStringLiteral("Impossibile creare una cartella di lavoro in «%1».")
                             .arg(base));
-    own.setAutoRemove(false);
-    QFile::setPermissions(own.path(), PrivateDir);
-    ScratchDir dir(own.path());
+    ScratchDir dir(own.path()); // made 0700
     dir.m_ownDir = true;
-    auto ownLock = std::make_unique<QLockFile>(own.path() + QStringLiteral("/.quorvo-authoring.lock"));
-    ownLock->tryLock(0);
-    dir.m_lock = std::move(ownLock);
+    own.setAutoRemove(false);
+    auto lock = std::make_unique<QLockFile>(dir.file(LockName));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)
+        || !QFile::setPermissions(lock->fileName(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw ListError(QStringLiteral("Impossibile riservare la cartella di lavoro «%1».")
+                            .arg(dir.path()));
+    dir.m_lock = std::move(lock);
     return dir;
 }
 

@@ -18,10 +18,17 @@ public:
     ScratchDir(ScratchDir&&) noexcept;
     ScratchDir& operator=(ScratchDir&&) noexcept;
 
-    // Takes base for this editor. When another running editor holds base, a
-    // private subdirectory of base (0700) is used in its place. Throws
-    // ListError when no directory can be had.
+    // A fresh directory "editor-XXXXXX" (0700) under base (made 0700) for
+    // this editor alone, guarded by a lock file (0600) held while it lives
+    // and removed with everything in it at the end. The directories of
+    // editors that are no longer running are removed first. Throws ListError
+    // when no directory can be had.
     static ScratchDir acquire(const QString& base);
+
+    // Removes the "editor-*" directories under base whose editor is no longer
+    // running (its lock is stale), plain text of lists included. Returns how
+    // many were removed.
+    static int removeStale(const QString& base);
 
     const QString& path() const { return m_path; }
     QString file(const QString& name) const;

@@ -2,10 +2,8 @@
 
 #include <QString>
 
-// Where the scratch files live: a private per-user directory (0700) under the
-// user's local data location, never next to the program.
+// Where the scratch directories of running editors are made: "scratch" under
+// the user's private program directory (UserDirs::base(): the runtime
+// directory, in memory, when the user has one). Never the program's own
+// directory, which may be shared or read-only once installed.
 QString defaultScratchBase();
-
-// The private per-user directory (0700) for the files of duplicate removal,
-// in place of a shared system directory.
-QString defaultPrivateToolDir();

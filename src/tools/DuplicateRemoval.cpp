@@ -1,7 +1,9 @@
 #include "DuplicateRemoval.h"
 
 #include "FileOps.h"
+#include "ListChange.h"
 #include "ListError.h"
+#include "ListLock.h"
 #include "ListFile.h"
 #include "ListText.h"
 #include "ScratchDir.h"
@@ -20,15 +22,24 @@ constexpr qsizetype WriteBlock = 64 * 1024;
 } // namespace
 
 Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
-                         const QString& listPath, const BeforeQuestion& beforeQuestion)
+                         const QString& listPath, const BeforeQuestion& beforeQuestion,
+                         const std::optional<ListFingerprint>& expected)
 {
+    const ListLock lock(listPath);
     FileOps& ops = FileOps::current();
     const QString workingCopy = scratch.workingCopy();
     const QString inputCopy = toolDir.file(QString::fromLatin1(InputCopyName));
     const QString resultFile = toolDir.file(QString::fromLatin1(ResultFileName));
     ScratchGuard guard({workingCopy, inputCopy, resultFile});
 
-    ConvertToWorkingCopy(scratch, listPath);
+    ListFingerprint found;
+    ConvertToWorkingCopy(scratch, listPath, &found);
+    if (expected && *expected != found) {
+        // The list as it is now, for the caller to show; read from the
+        // working copy already made.
+        QList<QuestionRecord> current = ListText::parseList(ops.readAll(workingCopy));
+        throw StaleListError(listPath, std::move(current), found);
+    }
     // An input copy left by an interrupted run is discarded, never read.
     ops.remove(inputCopy);
     ops.rename(workingCopy, inputCopy);
@@ -50,6 +61,7 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
             if (beforeQuestion && !beforeQuestion(position + 1)) {
                 outcome.cancelled = true;
                 outcome.keptTexts.clear();
+                outcome.fingerprint = found;
                 return outcome;
             }
             ++position;
@@ -72,7 +84,9 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
                                 .arg(displayName(resultFile)));
     }
 
-    ListFile::writePlain(listPath, ops.readAll(resultFile));
+    const QByteArray enciphered = ListFile::encipher(ops.readAll(resultFile));
+    ops.replaceAtomically(listPath, enciphered);
+    outcome.fingerprint = ListFingerprint::of(enciphered);
     return outcome;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ListFingerprint.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ScratchDir;
 
@@ -27,6 +30,7 @@ struct Outcome {
     bool cancelled = false;
     qsizetype removed = 0; // questions removed (or found so far, when cancelled)
     QStringList keptTexts; // question texts of the new list, in order
+    ListFingerprint fingerprint; // of the list file afterwards (as before when cancelled)
 };
 
 // One pass over the list at listPath. The working copy lives in scratch, the
@@ -34,8 +38,12 @@ struct Outcome {
 // returns or throws, so no plain text of the list stays on disk. The new list
 // is put at listPath in one step, and only when the pass completes: after a
 // cancel or a failure the list file is byte-identical to before.
+// The list's lock (ListLock) is held for the whole pass. When expected is
+// given and the file no longer matches it, throws StaleListError before the
+// pass starts.
 // Throws ListError when a file step fails or the list does not read to its end.
 Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
-                         const QString& listPath, const BeforeQuestion& beforeQuestion = {});
+                         const QString& listPath, const BeforeQuestion& beforeQuestion = {},
+                         const std::optional<ListFingerprint>& expected = std::nullopt);
 
 } // namespace DuplicateRemoval

@@ -1,6 +1,8 @@
 #include "ListMerge.h"
 
+#include "FileOps.h"
 #include "ListFile.h"
+#include "ListLock.h"
 #include "ListText.h"
 #include "ScratchDir.h"
 
@@ -10,6 +12,9 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
 {
     // Both lists are read whole first: a list that is missing or does not
     // read as a list stops the merge before anything is written.
+    requireRegularFile(first);
+    requireRegularFile(second);
+    const ListLocks locks({first, second});
     QList<QuestionRecord> records = ListFile::read(scratch, first);
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
@@ -17,7 +22,9 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
     outcome.added = added.size();
     records.append(added);
 
-    ListFile::write(first, records);
+    const QByteArray enciphered = ListFile::encipher(ListText::formatList(records));
+    FileOps::current().replaceAtomically(first, enciphered);
+    outcome.fingerprint = ListFingerprint::of(enciphered);
     outcome.texts = ListText::questionTexts(records);
     return outcome;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListFingerprint.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,12 +13,15 @@ namespace ListMerge {
 struct Outcome {
     qsizetype added = 0; // questions added from the second list
     QStringList texts; // question texts of the merged list, in order
+    ListFingerprint fingerprint; // of first afterwards
 };
 
 // Puts at first the records of first followed by those of second, each in
 // its own order and unchanged; nothing is compared. Both lists are read
 // completely before anything is written, and first is replaced in one step;
-// second is never written. first and second may name the same file.
+// second is never written. first and second may name the same file. Both
+// lists are locked (ListLocks) for the whole merge, and neither may be a
+// directory, FIFO or other special file.
 // Throws ListError, with neither file changed, when a list is missing or does
 // not read to its end, or when a file step fails.
 Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second);

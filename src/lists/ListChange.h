@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ListError.h"
+#include "ListFingerprint.h"
+#include "QuestionRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ScratchDir;
+
+// Thrown when the list file is no longer what the caller last showed: another
+// editor or program has changed it. Nothing was written; the exception
+// carries the list as it is now, so that the caller can show it.
+class StaleListError : public ListError {
+public:
+    StaleListError(const QString& path, QList<QuestionRecord> current, ListFingerprint fingerprint);
+
+    const QList<QuestionRecord>& current() const { return m_current; }
+    const ListFingerprint& fingerprint() const { return m_fingerprint; }
+
+private:
+    QList<QuestionRecord> m_current;
+    ListFingerprint m_fingerprint;
+};
+
+// One guarded change of a list file: the one way the window, the
+// command-line program and any later command change a list.
+namespace ListChange {
+
+struct Result {
+    QList<QuestionRecord> records; // the list as now written
+    ListFingerprint fingerprint;   // of the file as now written
+};
+
+using Edit = std::function<void(QList<QuestionRecord>& records)>;
+
+// Under the list's lock (ListLock): reads the list at path; when expected is
+// given and the file no longer matches it, throws StaleListError; otherwise
+// runs edit on the records and puts the new list at path atomically.
+// Throws ListError, with the file unchanged, when the lock cannot be had, the
+// list does not read, edit throws, or a file step fails.
+Result apply(const ScratchDir& scratch, const QString& path,
+             const std::optional<ListFingerprint>& expected, const Edit& edit);
+
+// Under the list's lock: puts an empty list at path, creating the file or
+// emptying it. When mustBeMissing, a file that exists by then is left as it
+// is. Refuses a path that is not a regular file. Returns the fingerprint of
+// the file afterwards.
+ListFingerprint createEmpty(const QString& path, bool mustBeMissing = false);
+
+} // namespace ListChange

@@ -1,0 +1,46 @@
+#include "UserDirs.h"
+
+#include "ListError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace UserDirs {
+
+QString base() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QFileInfo info(runtime);
+        // Only a directory that is really ours: otherwise another user could
+        // see or plant our scratch files.
+        if (info.isDir() && info.ownerId() == ::geteuid())
+            return QDir::cleanPath(runtime) + QStringLiteral("/quorvo-authoring");
+    }
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/quorvo-authoring");
+}
+
+void makePrivate(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        throw ListError(QStringLiteral("«%1» non è una cartella: impossibile usarla come "
+                                       "cartella di lavoro.")
+                            .arg(path));
+    if (!info.exists() && !QDir().mkpath(path))
+        throw ListError(QStringLiteral("Impossibile creare la cartella di lavoro «%1».").arg(path));
+    if (QFileInfo(path).ownerId() != ::geteuid())
+        throw ListError(
+            QStringLiteral("La cartella di lavoro «%1» appartiene a un altro utente.").arg(path));
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner))
+        throw ListError(
+            QStringLiteral("Impossibile rendere privata la cartella di lavoro «%1».").arg(path));
+}
+
+} // namespace UserDirs

@@ -54,8 +54,9 @@ struct Editor {
     QStringList boxTexts()
     {
         QStringList out;
-        for (int k = 0; k < ui().domandevecchie->count(); ++k)
-            out.append(ui().domandevecchie->item(k)->text());
+        const QAbstractItemModel* rows = ui().domandevecchie->model();
+        for (int k = 0; k < rows->rowCount(); ++k)
+            out.append(rows->index(k, 0).data().toString());
         return out;
     }
     // As a click of the user on a line, or on no line at all.
@@ -64,7 +65,7 @@ struct Editor {
         if (row < 0)
             ui().domandevecchie->clearSelection();
         else
-            ui().domandevecchie->setCurrentRow(row);
+            ui().domandevecchie->setCurrentIndex(ui().domandevecchie->model()->index(row, 0));
     }
     int selected()
     {
@@ -573,7 +574,7 @@ void TestForm1Questions::deleteOnlyQuestionGivesEmptyFile()
     ed.ui().Command3->click();
     QCOMPARE(QFileInfo(p).size(), 0);
     QCOMPARE(ed.ui().Text1->text(), QString());
-    QCOMPARE(ed.ui().domandevecchie->count(), 0);
+    QCOMPARE(ed.ui().domandevecchie->model()->rowCount(), 0);
     // The deleted question is still in the fields; Salva stores it again.
     QCOMPARE(ed.ui().Text2->text(), QStringLiteral("Domanda 1"));
     ed.ui().Command4->click();

@@ -65,8 +65,9 @@ class TestForm1Tools : public QObject {
         QStringList boxTexts()
         {
             QStringList out;
-            for (int k = 0; k < ui().domandevecchie->count(); ++k)
-                out.append(ui().domandevecchie->item(k)->text());
+            const QAbstractItemModel* rows = ui().domandevecchie->model();
+            for (int k = 0; k < rows->rowCount(); ++k)
+                out.append(rows->index(k, 0).data().toString());
             return out;
         }
         QStringList fields()
@@ -174,7 +175,7 @@ void TestForm1Tools::removeDuplicates()
     QVERIFY(readList(list) == expected);
     QCOMPARE(ed.boxTexts(), ListText::questionTexts(expected));
     QCOMPARE(ed.ui().Text1->text(), expected.isEmpty() ? QString() : QString::number(kept.size()));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), -1);
     QCOMPARE(ed.ui().Text2->text(), s("in corso"));
     QVERIFY(ed.controlsEnabled());
     QVERIFY(ed.ui().Picture1->isHidden());
@@ -230,7 +231,7 @@ void TestForm1Tools::cancelWithAnnulla()
     const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
     const QString list = ed.list(s("lista.dom"), records);
     ed.open(list);
-    ed.ui().domandevecchie->setCurrentRow(2);
+    ed.ui().domandevecchie->setCurrentIndex(ed.ui().domandevecchie->model()->index(2, 0));
     const QByteArray before = bytes(list);
     const QStringList fieldsBefore = ed.fields();
 
@@ -251,7 +252,7 @@ void TestForm1Tools::cancelWithAnnulla()
         QVERIFY(ed.dialogs.messages().isEmpty());
         QCOMPARE(bytes(list), before);
         QCOMPARE(ed.boxTexts(), ListText::questionTexts(records));
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), 2);
+        QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), 2);
         QCOMPARE(ed.ui().Text1->text(), s("5"));
         QCOMPARE(ed.fields(), fieldsBefore);
         // The next pass starts afresh and completes.
@@ -604,7 +605,7 @@ void TestForm1Tools::search()
                                         record(QString(), 3, 5),
                                         record(s("QUALE CITTÀ HA IL COLOSSEO?"), 4, 6)};
     ed.open(ed.list(s("lista.dom"), recs));
-    ed.ui().domandevecchie->setCurrentRow(2);
+    ed.ui().domandevecchie->setCurrentIndex(ed.ui().domandevecchie->model()->index(2, 0));
     const QStringList fieldsBefore = ed.fields();
 
     ed.dialogs.answerText(needle);
@@ -614,7 +615,7 @@ void TestForm1Tools::search()
     QStringList shownQuestions;
     ed.dialogs.onShow = [&](const ScriptedDialogs::Shown& box) {
         if (box.title == s("Trovato!")) {
-            seen.append(ed.ui().domandevecchie->currentRow());
+            seen.append(ed.ui().domandevecchie->currentIndex().row());
             shownQuestions.append(ed.ui().Text2->text());
         }
     };
@@ -640,10 +641,10 @@ void TestForm1Tools::search()
     QCOMPARE(shown.last().icon, Dialogs::Icon::Critical);
     QCOMPARE(shown.last().buttons, Dialogs::Buttons::Ok);
     if (selected.isEmpty()) {
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), 2);
+        QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), 2);
         QCOMPARE(ed.fields(), fieldsBefore);
     } else {
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), selected.last());
+        QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), selected.last());
     }
 }
 
@@ -659,7 +660,7 @@ void TestForm1Tools::searchWhileEnteringNewQuestion()
     ed.window->ttt_Click();
 
     QCOMPARE(ed.ui().nuova->text(), s("no"));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), 1);
+    QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), 1);
     QCOMPARE(ed.ui().Text2->text(), s("Domanda 2"));
 }
 

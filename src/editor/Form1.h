@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "QuestionRecord.h"
 
 #include <QList>
@@ -15,6 +16,7 @@ class ListError;
 class PrinterDevice;
 class QCloseEvent;
 class QLineEdit;
+class QuestionListModel;
 class ScratchDir;
 
 namespace Ui {
@@ -143,4 +145,13 @@ private:
     const ScratchDir& m_toolDir;
     bool m_refilling = false; // the list box is being refilled: no Click
     int m_shownSelection = -1; // the selection domandevecchie_Click last saw
+    QuestionListModel* m_questions = nullptr; // the rows of domandevecchie
+
+    // The records of the last read or write of the list, and the file as it
+    // was then: a selection shows a record from here while the file is
+    // unchanged, and reads the file again otherwise.
+    QList<QuestionRecord> m_records;
+    FileStamp m_recordsStamp;
+    void keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp);
+    void forgetRecords();
 };

@@ -13,6 +13,7 @@
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
+#include "QuestionListModel.h"
 #include "ScratchDir.h"
 #include "frmExPrint.h"
 
@@ -55,13 +56,9 @@ void Form1::enableEditCommands()
 
 void Form1::showList(const QStringList& questionTexts)
 {
-    QListWidget* box = m_ui->domandevecchie;
     m_refilling = true;
-    box->setUpdatesEnabled(false);
-    box->clear();
-    box->addItems(questionTexts);
-    box->setCurrentRow(-1);
-    box->setUpdatesEnabled(true);
+    // A reset of the model: no current row and no selection afterwards.
+    m_questions->setTexts(questionTexts);
     m_shownSelection = -1;
     m_refilling = false;
     m_ui->Text1->setText(questionTexts.isEmpty() ? QString()
@@ -81,8 +78,8 @@ int Form1::selection() const
 
 void Form1::setSelection(int index)
 {
-    QListWidget* box = m_ui->domandevecchie;
-    if (index < -1 || index >= box->count())
+    QListView* box = m_ui->domandevecchie;
+    if (index < -1 || index >= m_questions->rowCount())
         index = -1;
     if (index == selection())
         return;
@@ -90,7 +87,20 @@ void Form1::setSelection(int index)
     if (index < 0)
         box->clearSelection();
     else
-        box->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        box->selectionModel()->setCurrentIndex(m_questions->index(index),
+                                               QItemSelectionModel::ClearAndSelect);
+}
+
+void Form1::keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp)
+{
+    m_records = records;
+    m_recordsStamp = stamp;
+}
+
+void Form1::forgetRecords()
+{
+    m_records.clear();
+    m_recordsStamp = FileStamp();
 }
 
 void Form1::fillFields(const QuestionRecord& record)
@@ -113,10 +123,13 @@ void Form1::carica_Click()
     if (path.isEmpty())
         return;
     QList<QuestionRecord> records;
+    FileStamp stamp;
     try {
         // A name that does not exist yet becomes a new, empty list.
         if (FileOps::current().size(path) < 0)
             FileOps::current().replaceAtomically(path, {});
+        // Taken before the read: a change during the read shows as a change.
+        stamp = FileStamp::of(path);
         records = ListFile::read(m_scratch, path);
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Carica lista"),
@@ -128,6 +141,7 @@ void Form1::carica_Click()
     ListPath = path;
     m_ui->usso->setText(path);
     showList(records);
+    keepRecords(records, stamp);
     enableEditCommands();
 }
 
@@ -158,6 +172,7 @@ void Form1::newlist_Click()
     ListPath = path;
     m_ui->usso->setText(path);
     showList(QStringList());
+    keepRecords({}, FileStamp::of(path));
     enableEditCommands();
 }
 
@@ -169,16 +184,25 @@ void Form1::domandevecchie_Click()
         Command2_Click();
         return;
     }
-    QuestionRecord record;
+    // The records kept from the last read or write serve while the file is
+    // unchanged; otherwise the file is read as it is now, and kept.
+    const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
     try {
-        record = ListFile::readUpTo(m_scratch, ListPath, index);
+        if (!kept) {
+            forgetRecords();
+            const FileStamp stamp = FileStamp::of(ListPath);
+            keepRecords(ListFile::read(m_scratch, ListPath), stamp);
+        }
+        if (index >= m_records.size())
+            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
+                                .arg(index + 1));
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Errore"),
                           e.message() + QStringLiteral("\nLa domanda non può essere mostrata."),
                           Dialogs::Icon::Critical);
         return;
     }
-    fillFields(record);
+    fillFields(m_records.at(index));
 }
 
 void Form1::Command5_Click()
@@ -262,6 +286,7 @@ bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
             records.append(*appended);
         ListFile::write(ListPath, records);
         showList(records);
+        keepRecords(records, FileStamp::of(ListPath));
         return true;
     } catch (const ListError& e) {
         showFailure(e);

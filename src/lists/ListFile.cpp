@@ -7,7 +7,10 @@
 
 #include <QFile>
 
-void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path)
+namespace {
+
+// The deciphered bytes of the file at path; a file of 0 or 1 byte gives none.
+QByteArray decipherFile(const QString& path)
 {
     FileOps& fs = FileOps::current();
     const qint64 n = fs.size(path);
@@ -21,26 +24,34 @@ void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path)
             data.clear();
         modCrypt::CryptBytes(data, modCrypt::ListKey);
     }
+    return data;
+}
+
+} // namespace
+
+void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path)
+{
+    const QByteArray data = decipherFile(path);
     // The whole input is in memory before the working copy is replaced, so
     // path may be the working copy itself.
-    fs.writeAll(scratch.workingCopy(), data);
+    FileOps::current().writeAll(scratch.workingCopy(), data);
 }
 
 namespace ListFile {
 
+// Reading needs no working copy: the plain text is read from memory, which
+// saves writing it and reading it back. A working copy an interrupted command
+// left behind is removed all the same: no plain text stays after a command.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    ConvertToWorkingCopy(scratch, path);
-    return ListText::parseList(FileOps::current().readAll(scratch.workingCopy()));
+    return ListText::parseList(decipherFile(path));
 }
 
 QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    ConvertToWorkingCopy(scratch, path);
-    auto file = FileOps::current().openForReading(scratch.workingCopy());
-    RecordReader reader(file.get());
+    RecordReader reader(decipherFile(path));
     QuestionRecord last;
     for (qsizetype k = 0; k <= index; ++k) {
         if (reader.atEnd())

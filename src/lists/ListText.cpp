@@ -166,7 +166,10 @@ bool RecordReader::fill()
         m_buffer.resize(rest);
         m_pos = 0;
     }
-    const qsizetype want = std::max(BlockSize, rest);
+    // A small file is read in one request of its own size.
+    const qint64 available = m_device->bytesAvailable();
+    const qsizetype block = available > 0 ? qsizetype(std::min<qint64>(available, BlockSize)) : BlockSize;
+    const qsizetype want = std::max(block, rest);
     m_buffer.resize(rest + want);
     const qint64 got = m_device->read(m_buffer.data() + rest, want);
     m_buffer.resize(rest + std::max<qint64>(got, 0));

@@ -213,10 +213,9 @@ void BM_Merge(benchmark::State& state)
         state.ResumeTiming();
         fx.window->unisci_Click();
     }
-    state.PauseTiming();
+    // Outside the timed loop: the window goes back to the list of its size.
     QFile::remove(first);
     fx.reset();
-    state.ResumeTiming();
 }
 
 void BM_Find(benchmark::State& state)

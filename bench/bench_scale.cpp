@@ -117,10 +117,16 @@ struct Fixture {
     }
 };
 
+// The windows must go before the application does.
+std::map<int, std::unique_ptr<Fixture>>& fixtures()
+{
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    return all;
+}
+
 Fixture& fixture(int n)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[n];
+    auto& f = fixtures()[n];
     if (!f)
         f = std::make_unique<Fixture>(n);
     return *f;
@@ -382,5 +388,7 @@ int main(int argc, char** argv)
                 t("select", 1000000) / t("read", 1000000));
     std::printf("peak memory with 1,000,000 questions open: %.0f bytes per question\n",
                 memoryPerQuestion(argv[0], listPath(1000000), 1000000));
+    std::fflush(stdout);
+    fixtures().clear();
     return 0;
 }

@@ -63,6 +63,17 @@ struct Fixture {
     }
 };
 
+int rowCount(const QListView* box)
+{
+    return box->model()->rowCount();
+}
+
+// As a click on the row selects it.
+void selectRow(QListView* box, int row)
+{
+    box->setCurrentIndex(box->model()->index(row, 0));
+}
+
 void BM_Floor(benchmark::State& state)
 {
     Fixture fx(int(state.range(0)));
@@ -80,22 +91,22 @@ void BM_Open(benchmark::State& state)
 void BM_SelectLast(benchmark::State& state)
 {
     Fixture fx(int(state.range(0)));
-    QListWidget* box = fx.window->ui().domandevecchie;
+    QListView* box = fx.window->ui().domandevecchie;
     for (auto _ : state) {
         state.PauseTiming();
-        box->setCurrentRow(0);
+        selectRow(box, 0);
         state.ResumeTiming();
-        box->setCurrentRow(box->count() - 1);
+        selectRow(box, rowCount(box) - 1);
     }
 }
 
 void BM_SaveChanged(benchmark::State& state)
 {
     Fixture fx(int(state.range(0)));
-    QListWidget* box = fx.window->ui().domandevecchie;
+    QListView* box = fx.window->ui().domandevecchie;
     for (auto _ : state) {
         state.PauseTiming();
-        box->setCurrentRow(0);
+        selectRow(box, 0);
         fx.window->ui().Text3->setText(QStringLiteral("Cambiata"));
         state.ResumeTiming();
         fx.window->Command4_Click();
@@ -105,10 +116,10 @@ void BM_SaveChanged(benchmark::State& state)
 void BM_Delete(benchmark::State& state)
 {
     Fixture fx(int(state.range(0)));
-    QListWidget* box = fx.window->ui().domandevecchie;
+    QListView* box = fx.window->ui().domandevecchie;
     for (auto _ : state) {
         state.PauseTiming();
-        box->setCurrentRow(box->count() / 2);
+        selectRow(box, rowCount(box) / 2);
         state.ResumeTiming();
         fx.window->Command3_Click();
     }

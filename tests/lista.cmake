@@ -1,5 +1,5 @@
 # The menu "Lista" (recent lists), lists opened from the command line and
 # dropped on the window.
 quorvo_add_test(test_form1_lista SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_form1_lista.cpp
-  LIBS editor platform test_doubles lists Qt6::Widgets
+  LIBS test_editor editor platform test_doubles lists Qt6::Widgets
   LABELS editor gui)

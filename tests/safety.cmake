@@ -10,5 +10,5 @@ target_compile_definitions(test_safety PRIVATE LIST_HOLDER="$<TARGET_FILE:ListHo
 add_dependencies(test_safety ListHolder)
 
 quorvo_add_test(test_form1_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_form1_safety.cpp
-  LIBS editor platform test_doubles tools lists Qt6::Widgets
+  LIBS test_editor editor platform test_doubles tools lists Qt6::Widgets
   LABELS editor gui)

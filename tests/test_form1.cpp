@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -128,11 +128,11 @@ void TestForm1::windowAtStart()
     for (const QString& name : {u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Text4"_s, u"Text5"_s,
                                 u"Text6"_s, u"Text7"_s, u"Text8"_s})
         QVERIFY2(control<QLineEdit>(name)->text().isEmpty(), qPrintable(name));
-    QCOMPARE(control<QListWidget>(u"domandevecchie"_s)->count(), 0);
+    QCOMPARE(control<QListView>(u"domandevecchie"_s)->model()->rowCount(), 0);
 
-    auto* list = control<QListWidget>(u"domandevecchie"_s);
+    auto* list = control<QListView>(u"domandevecchie"_s);
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(!list->isSortingEnabled());
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(list->uniformItemSizes());
 
     const QPixmap side = control<QLabel>(u"Image1"_s)->pixmap();

@@ -7,6 +7,7 @@
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
+#include "EditorFixture.h"
 #include "ui_Form1.h"
 
 #include <QDir>
@@ -24,41 +25,12 @@ using namespace TestLists;
 
 namespace {
 
-// A main window with scripted dialogs, its own scratch directories, a folder
-// for list files and a settings file of its own for the recent lists.
-struct Editor {
-    QTemporaryDir root;
-    ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
-    ScratchDir tools{root.filePath(QStringLiteral("tools"))};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Form1> window;
+// The shared editor with a settings file of its own for the recent lists.
+struct ListaEditor : Editor {
+    ListaEditor() { window->recentLists() = RecentLists(path(QStringLiteral("settings.ini"))); }
 
-    Editor()
-    {
-        window = std::make_unique<Form1>(dialogs, scratch, tools);
-        window->recentLists() = RecentLists(path(QStringLiteral("settings.ini")));
-    }
-
-    Ui::Form1& ui() { return window->ui(); }
-    QString path(const QString& name) const { return root.filePath(name); }
-    QString list(const QString& name, int questions)
-    {
-        const QString p = path(name);
-        writeList(p, records(questions));
-        return p;
-    }
-    void open(const QString& listPath)
-    {
-        dialogs.answerText(listPath);
-        window->carica_Click();
-    }
-    QStringList boxTexts()
-    {
-        QStringList out;
-        for (int k = 0; k < ui().domandevecchie->count(); ++k)
-            out.append(ui().domandevecchie->item(k)->text());
-        return out;
-    }
+    using Editor::list;
+    QString list(const QString& name, int questions) { return list(name, records(questions)); }
     // The entries of "Liste recenti" as the user sees them when opening "Lista".
     QList<QAction*> recentItems()
     {
@@ -169,7 +141,7 @@ void TestForm1Lista::recentListsOrderAndLimit()
 
 void TestForm1Lista::recentListsRecordOnlySuccess()
 {
-    Editor ed;
+    ListaEditor ed;
     const QString good = ed.list(QStringLiteral("buona.dom"), 3);
     const QString broken = ed.path(QStringLiteral("rotta.dom"));
     writeBytes(broken, ListFile::encipher("\"a\",\"b\",\"c\""));
@@ -191,7 +163,7 @@ void TestForm1Lista::recentListsRecordOnlySuccess()
 
 void TestForm1Lista::recentMenuOpensAsCarica()
 {
-    Editor ed;
+    ListaEditor ed;
     const QString first = ed.list(QStringLiteral("prima.dom"), 2);
     const QString second = ed.list(QStringLiteral("seconda.dom"), 5);
     const QString gone = ed.list(QStringLiteral("sparita.dom"), 1);
@@ -220,7 +192,7 @@ void TestForm1Lista::recentMenuOpensAsCarica()
 
 void TestForm1Lista::recentMenuVanishedList()
 {
-    Editor ed;
+    ListaEditor ed;
     const QString kept = ed.list(QStringLiteral("resta.dom"), 2);
     const QString gone = ed.list(QStringLiteral("sparita.dom"), 1);
     ed.open(gone);
@@ -285,8 +257,8 @@ void TestForm1Lista::commandLineOpensAsCarica()
     QFETCH(QString, name);
     QFETCH(bool, opens);
 
-    Editor viaCarica;
-    Editor viaArgument;
+    ListaEditor viaCarica;
+    ListaEditor viaArgument;
     const auto prepare = [&](Editor& ed) {
         const QString p = ed.path(name);
         if (content.isEmpty())
@@ -351,7 +323,7 @@ void TestForm1Lista::dropOpensList()
     QFETCH(QStringList, names);
     QFETCH(bool, opens);
 
-    Editor ed;
+    ListaEditor ed;
     ed.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(ed.window.get()));
     QVERIFY(QDir().mkdir(ed.path(QStringLiteral("cartella.dom"))));
@@ -380,7 +352,7 @@ void TestForm1Lista::dropOpensList()
 // While duplicate removal runs on one list, no other list can be opened.
 void TestForm1Lista::dropRefusedDuringPass()
 {
-    Editor ed;
+    ListaEditor ed;
     ed.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(ed.window.get()));
     const QString running = ed.list(QStringLiteral("doppioni.dom"), 2000);

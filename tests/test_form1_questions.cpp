@@ -13,8 +13,12 @@
 #include "modCrypt.h"
 #include "ui_Form1.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace TestLists;
 
@@ -54,6 +58,9 @@ private Q_SLOTS:
     void selectionShowsStoredQuestion();
     void newQuestionWhileSelected();
     void focusDoesNotLoadQuestion();
+    void unchangedListServesSelectionWithoutReading();
+    void selectionFollowsListChangedOnDisk_data();
+    void selectionFollowsListChangedOnDisk();
     void clearFieldsBeforeAnyList();
     void checksInOrder_data();
     void checksInOrder();
@@ -259,6 +266,99 @@ void TestForm1Questions::focusDoesNotLoadQuestion()
     QVERIFY(ed.selected() >= 0);
     QCOMPARE(ed.ui().Text2->text(), ed.boxTexts().at(ed.selected()));
     QCOMPARE(ed.flag(), QStringLiteral("no"));
+}
+
+namespace {
+
+// A list last changed a while ago, as lists usually are when opened.
+void age(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                             QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+void TestForm1Questions::unchangedListServesSelectionWithoutReading()
+{
+    Editor ed;
+    const auto recs = records(4);
+    const QString p = ed.path(QStringLiteral("l.dom"));
+    writeList(p, recs);
+    age(p);
+    ed.open(p);
+    FailingFileOps counter;
+    {
+        FileOpsOverride use(&counter);
+        for (int row : {2, 0, 3}) {
+            ed.select(row);
+            QCOMPARE(ed.fields(), fieldsOf(recs[row]));
+        }
+    }
+    QVERIFY2(!counter.log().join(u' ').contains(QStringLiteral("readAll")),
+             qPrintable(counter.log().join(u'\n')));
+    QVERIFY(ed.dialogs.messages().isEmpty());
+}
+
+void TestForm1Questions::selectionFollowsListChangedOnDisk_data()
+{
+    QTest::addColumn<bool>("aged");    // the list was old when opened
+    QTest::addColumn<bool>("inPlace"); // written over, not replaced by a new file
+    QTest::addColumn<int>("count");    // questions of the new list
+    // "Cambiat" is as long as "Domanda": same size, same question count.
+    QTest::newRow("replaced, same size") << true << false << 4;
+    QTest::newRow("written over, same size") << true << true << 4;
+    // Within one timestamp step of the file system: the time stays the same.
+    QTest::newRow("written over in the same instant") << false << true << 4;
+    QTest::newRow("fewer questions") << true << false << 2;
+}
+
+void TestForm1Questions::selectionFollowsListChangedOnDisk()
+{
+    QFETCH(bool, aged);
+    QFETCH(bool, inPlace);
+    QFETCH(int, count);
+    Editor ed;
+    const QString p = ed.path(QStringLiteral("l.dom"));
+    writeList(p, records(4));
+    if (aged)
+        age(p);
+    ed.open(p);
+    ed.select(0);
+    QCOMPARE(ed.fields(), fieldsOf(records(4)[0]));
+
+    // Another program changes the list between two clicks.
+    const auto changed = records(count, QStringLiteral("Cambiat"));
+    if (inPlace) {
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(p).constData(), &before) == 0);
+        QFile file(p);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(ListFile::encipher(ListText::formatList(changed))),
+                 QFileInfo(p).size());
+        file.close();
+        if (!aged) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(p).constData(), times, 0) == 0);
+        }
+    } else {
+        const QString other = ed.path(QStringLiteral("nuova.dom"));
+        writeList(other, changed);
+        QVERIFY(QFile::remove(p));
+        QVERIFY(QFile::rename(other, p));
+    }
+
+    // The click finds the list changed: it says so and shows the list as it
+    // is now, and loads nothing over the fields, whatever the row holds now.
+    ed.select(3);
+    QCOMPARE(ed.dialogs.messages().size(), 1);
+    QVERIFY(ed.dialogs.messages().first().text.contains(QStringLiteral("modificata altrove")));
+    QCOMPARE(ed.boxTexts(), ListText::questionTexts(changed));
+    QCOMPARE(ed.fields(), fieldsOf(records(4)[0]));
+    ed.select(1);
+    QCOMPARE(ed.fields(), fieldsOf(changed[1]));
 }
 
 void TestForm1Questions::clearFieldsBeforeAnyList()
@@ -505,7 +605,7 @@ void TestForm1Questions::deleteOnlyQuestionGivesEmptyFile()
     ed.ui().Command3->click();
     QCOMPARE(QFileInfo(p).size(), 0);
     QCOMPARE(ed.ui().Text1->text(), QString());
-    QCOMPARE(ed.ui().domandevecchie->count(), 0);
+    QCOMPARE(ed.ui().domandevecchie->model()->rowCount(), 0);
     // The deleted question is still in the fields; Salva stores it again.
     QCOMPARE(ed.ui().Text2->text(), QStringLiteral("Domanda 1"));
     ed.ui().Command4->click();

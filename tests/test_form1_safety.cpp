@@ -7,6 +7,7 @@
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
+#include "EditorFixture.h"
 #include "ui_Form1.h"
 
 #include <QClipboard>
@@ -24,39 +25,6 @@ namespace {
 QString s(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
-
-// One running editor: its own scratch directory taken as the program takes
-// it (for the working copy and the files of duplicate removal alike).
-struct Editor {
-    ScratchDir scratch;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Form1> window;
-
-    explicit Editor(const QString& base) : scratch(ScratchDir::acquire(base)) {
-        window = std::make_unique<Form1>(dialogs, scratch, scratch);
-    }
-    Ui::Form1& ui() { return window->ui(); }
-    void open(const QString& path) {
-        dialogs.answerText(path);
-        window->carica_Click();
-    }
-    QStringList boxTexts() {
-        QStringList out;
-        for (int k = 0; k < ui().domandevecchie->count(); ++k)
-            out.append(ui().domandevecchie->item(k)->text());
-        return out;
-    }
-    void fill(const QStringList& seven) {
-        QLineEdit* fields[] = {ui().Text2, ui().Text3, ui().Text4, ui().Text5,
-                               ui().Text6, ui().Text7, ui().Text8};
-        for (int k = 0; k < 7; ++k)
-            fields[k]->setText(seven.value(k));
-    }
-    QStringList fields() {
-        return {ui().Text2->text(), ui().Text3->text(), ui().Text4->text(), ui().Text5->text(),
-                ui().Text6->text(), ui().Text7->text(), ui().Text8->text()};
-    }
-};
 
 QStringList textsIn(const QString& path) {
     return ListText::questionTexts(readList(path));
@@ -122,7 +90,7 @@ void TestForm1Safety::twoPassesAtOnceOnTwoLists() {
     a.open(aList);
     b.open(bList);
 
-    a.window->m_eventIntervalMs = 0;
+    a.window->setEventInterval(0);
     bool started = false;
     QTimer timer;
     timer.setInterval(0);
@@ -163,13 +131,13 @@ void TestForm1Safety::staleDelete() {
     a.open(list);
     b.open(list);
 
-    b.ui().domandevecchie->setCurrentRow(0);
+    b.select(0);
     b.ui().Command3->click();
     QCOMPARE(textsIn(list).size(), 4);
     const QByteArray afterB = bytes(list);
 
     // A still shows question 4 at row 3; deleting it must not take "Domanda 5".
-    a.ui().domandevecchie->setCurrentRow(3);
+    a.select(3);
     a.ui().Command3->click();
     QCOMPARE(bytes(list), afterB);
     QCOMPARE(a.dialogs.messages().size(), 1);
@@ -178,7 +146,7 @@ void TestForm1Safety::staleDelete() {
     QCOMPARE(a.ui().Text1->text(), QStringLiteral("4"));
 
     // Now that A shows the list as it is, the same click deletes what it shows.
-    a.ui().domandevecchie->setCurrentRow(2);
+    a.select(2);
     a.ui().Command3->click();
     QCOMPARE(textsIn(list), (QStringList{s("Domanda 2"), s("Domanda 3"), s("Domanda 5")}));
 }
@@ -191,9 +159,9 @@ void TestForm1Safety::staleSave() {
     a.open(list);
     b.open(list);
 
-    a.ui().domandevecchie->setCurrentRow(3);
+    a.select(3);
     a.fill(Typed);
-    b.ui().domandevecchie->setCurrentRow(0);
+    b.select(0);
     b.ui().Command3->click();
     const QByteArray afterB = bytes(list);
 
@@ -217,7 +185,7 @@ void TestForm1Safety::saveAndDeleteAtOnce() {
 
     a.ui().Command5->click();
     a.fill(Typed);
-    b.ui().domandevecchie->setCurrentRow(0);
+    b.select(0);
     a.ui().Command4->click();
     b.ui().Command3->click();
 
@@ -236,7 +204,7 @@ void TestForm1Safety::lockedListIsLeftAlone() {
     a.open(list);
     {
         const ListLock other(list); // another editor in the middle of a change
-        a.ui().domandevecchie->setCurrentRow(0);
+        a.select(0);
         a.ui().Command3->click();
         a.fill(Typed);
         a.window->Command1_Click();

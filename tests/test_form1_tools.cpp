@@ -134,7 +134,7 @@ void TestForm1Tools::removeDuplicates()
     QVERIFY(readList(list) == expected);
     QCOMPARE(ed.boxTexts(), ListText::questionTexts(expected));
     QCOMPARE(ed.ui().Text1->text(), expected.isEmpty() ? QString() : QString::number(kept.size()));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), -1);
+    QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), -1);
     QCOMPARE(ed.ui().Text2->text(), s("in corso"));
     QVERIFY(ed.controlsEnabled());
     QVERIFY(ed.ui().Picture1->isHidden());
@@ -190,7 +190,7 @@ void TestForm1Tools::cancelWithAnnulla()
     const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
     const QString list = ed.list(s("lista.dom"), records);
     ed.open(list);
-    ed.ui().domandevecchie->setCurrentRow(2);
+    ed.ui().domandevecchie->setCurrentIndex(ed.ui().domandevecchie->model()->index(2, 0));
     const QByteArray before = bytes(list);
     const QStringList fieldsBefore = ed.fields();
 
@@ -211,7 +211,7 @@ void TestForm1Tools::cancelWithAnnulla()
         QVERIFY(ed.dialogs.messages().isEmpty());
         QCOMPARE(bytes(list), before);
         QCOMPARE(ed.boxTexts(), ListText::questionTexts(records));
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), 2);
+        QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), 2);
         QCOMPARE(ed.ui().Text1->text(), s("5"));
         QCOMPARE(ed.fields(), fieldsBefore);
         // The next pass starts afresh and completes.
@@ -508,7 +508,7 @@ void TestForm1Tools::search()
                                         record(QString(), 3, 5),
                                         record(s("QUALE CITTÀ HA IL COLOSSEO?"), 4, 6)};
     ed.open(ed.list(s("lista.dom"), recs));
-    ed.ui().domandevecchie->setCurrentRow(2);
+    ed.ui().domandevecchie->setCurrentIndex(ed.ui().domandevecchie->model()->index(2, 0));
     const QStringList fieldsBefore = ed.fields();
 
     ed.dialogs.answerText(needle);
@@ -518,7 +518,7 @@ void TestForm1Tools::search()
     QStringList shownQuestions;
     ed.dialogs.onShow = [&](const ScriptedDialogs::Shown& box) {
         if (box.title == s("Trovato!")) {
-            seen.append(ed.ui().domandevecchie->currentRow());
+            seen.append(ed.ui().domandevecchie->currentIndex().row());
             shownQuestions.append(ed.ui().Text2->text());
         }
     };
@@ -544,10 +544,10 @@ void TestForm1Tools::search()
     QCOMPARE(shown.last().icon, Dialogs::Icon::Critical);
     QCOMPARE(shown.last().buttons, Dialogs::Buttons::Ok);
     if (selected.isEmpty()) {
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), 2);
+        QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), 2);
         QCOMPARE(ed.fields(), fieldsBefore);
     } else {
-        QCOMPARE(ed.ui().domandevecchie->currentRow(), selected.last());
+        QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), selected.last());
     }
 }
 
@@ -563,7 +563,7 @@ void TestForm1Tools::searchWhileEnteringNewQuestion()
     ed.window->ttt_Click();
 
     QCOMPARE(ed.ui().nuova->text(), s("no"));
-    QCOMPARE(ed.ui().domandevecchie->currentRow(), 1);
+    QCOMPARE(ed.ui().domandevecchie->currentIndex().row(), 1);
     QCOMPARE(ed.ui().Text2->text(), s("Domanda 2"));
 }
 

@@ -3,6 +3,7 @@
 #include "ui_Form1.h"
 
 #include "FieldText.h"
+#include "QuestionListModel.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -168,7 +169,9 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     // The selection, not the current row: a list box that gets the focus
     // makes its first line current without selecting it, which must not
     // load a question over the fields.
-    connect(ui.domandevecchie, &QListWidget::itemSelectionChanged, this, [this] {
+    m_questions = new QuestionListModel(this);
+    ui.domandevecchie->setModel(m_questions);
+    connect(ui.domandevecchie->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_refilling || selection() == m_shownSelection)
             return;
         m_shownSelection = selection();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListFingerprint.h"
+#include "FileStamp.h"
 #include "QuestionRecord.h"
 #include "RecentLists.h"
 
@@ -20,6 +21,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
 class QLineEdit;
+class QuestionListModel;
 class ScratchDir;
 class StaleListError;
 
@@ -170,7 +172,6 @@ private:
     // command must not start now.
     bool busy() const { return m_passRunning; }
     int m_eventIntervalMs = 50; // see setEventInterval
-    friend class TestForm1Safety;
 
     // --- printing (Form1_Print.cpp) ---
 public:
@@ -189,4 +190,13 @@ private:
     std::optional<ListFingerprint> m_shownFingerprint;
     bool m_refilling = false; // the list box is being refilled: no Click
     int m_shownSelection = -1; // the selection domandevecchie_Click last saw
+    QuestionListModel* m_questions = nullptr; // the rows of domandevecchie
+
+    // The records of the last read or write of the list, and the file as it
+    // was then: a selection shows a record from here while the file is
+    // unchanged, and reads the file again otherwise.
+    QList<QuestionRecord> m_records;
+    FileStamp m_recordsStamp;
+    void keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp);
+    void forgetRecords();
 };

@@ -16,6 +16,7 @@
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
+#include "QuestionListModel.h"
 #include "ScratchDir.h"
 
 #include <optional>
@@ -50,6 +51,7 @@ void Form1::showStale(const StaleListError& error)
 {
     showList(error.current());
     m_shownFingerprint = error.fingerprint();
+    forgetRecords(); // the next selection reads the list as it is now
     m_dialogs.message(QStringLiteral("Attenzione:"),
                       error.message()
                           + QStringLiteral("\nNessuna modifica è stata fatta; i campi conservano "
@@ -67,13 +69,9 @@ void Form1::enableEditCommands()
 
 void Form1::showList(const QStringList& questionTexts)
 {
-    QListWidget* box = m_ui->domandevecchie;
     m_refilling = true;
-    box->setUpdatesEnabled(false);
-    box->clear();
-    box->addItems(questionTexts);
-    box->setCurrentRow(-1);
-    box->setUpdatesEnabled(true);
+    // A reset of the model: no current row and no selection afterwards.
+    m_questions->setTexts(questionTexts);
     m_shownSelection = -1;
     m_refilling = false;
     m_ui->Text1->setText(questionTexts.isEmpty() ? QString()
@@ -93,8 +91,8 @@ int Form1::selection() const
 
 void Form1::setSelection(int index)
 {
-    QListWidget* box = m_ui->domandevecchie;
-    if (index < -1 || index >= box->count())
+    QListView* box = m_ui->domandevecchie;
+    if (index < -1 || index >= m_questions->rowCount())
         index = -1;
     if (index == selection())
         return;
@@ -102,7 +100,20 @@ void Form1::setSelection(int index)
     if (index < 0)
         box->clearSelection();
     else
-        box->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        box->selectionModel()->setCurrentIndex(m_questions->index(index),
+                                               QItemSelectionModel::ClearAndSelect);
+}
+
+void Form1::keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp)
+{
+    m_records = records;
+    m_recordsStamp = stamp;
+}
+
+void Form1::forgetRecords()
+{
+    m_records.clear();
+    m_recordsStamp = FileStamp();
 }
 
 void Form1::fillFields(const QuestionRecord& record)
@@ -133,11 +144,14 @@ bool Form1::openList(const QString& path)
         return false;
     QList<QuestionRecord> records;
     ListFingerprint fingerprint;
+    FileStamp stamp;
     try {
         requireRegularFile(path);
         // A name that does not exist yet becomes a new, empty list.
         if (FileOps::current().size(path) < 0)
             ListChange::createEmpty(path, true);
+        // Taken before the read: a change during the read shows as a change.
+        stamp = FileStamp::of(path);
         records = ListFile::read(m_scratch, path, &fingerprint);
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Carica lista"),
@@ -151,6 +165,7 @@ bool Form1::openList(const QString& path)
     m_ui->stampas->setEnabled(true);
     showList(records);
     m_shownFingerprint = fingerprint;
+    keepRecords(records, stamp);
     enableEditCommands();
     m_recentLists.add(path);
     return true;
@@ -186,6 +201,7 @@ void Form1::newlist_Click()
     m_ui->usso->setText(path);
     showList(QStringList());
     m_shownFingerprint = fingerprint;
+    keepRecords({}, FileStamp::of(path));
     enableEditCommands();
     m_recentLists.add(path);
 }
@@ -198,16 +214,34 @@ void Form1::domandevecchie_Click()
         Command2_Click();
         return;
     }
-    QuestionRecord record;
+    // The records kept from the last read or write serve while the file is
+    // unchanged; otherwise the file is read as it is now, and kept.
+    const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
     try {
-        record = ListFile::readUpTo(m_scratch, ListPath, index);
+        if (!kept) {
+            forgetRecords();
+            const FileStamp stamp = FileStamp::of(ListPath);
+            ListFingerprint found;
+            QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath, &found);
+            // Changed elsewhere since the list box was filled: the row the
+            // user clicked may hold another question now. The list box shows
+            // the list as it is, and nothing is loaded over the fields.
+            if (m_shownFingerprint && *m_shownFingerprint != found) {
+                showStale(StaleListError(ListPath, std::move(records), found));
+                return;
+            }
+            keepRecords(records, stamp);
+        }
+        if (index >= m_records.size())
+            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
+                                .arg(index + 1));
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Errore"),
                           e.message() + QStringLiteral("\nLa domanda non può essere mostrata."),
                           Dialogs::Icon::Critical);
         return;
     }
-    fillFields(record);
+    fillFields(m_records.at(index));
 }
 
 void Form1::Command5_Click()
@@ -309,6 +343,7 @@ bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
             });
         showList(result.records);
         m_shownFingerprint = result.fingerprint;
+        keepRecords(result.records, FileStamp::of(ListPath));
         return true;
     } catch (const StaleListError& e) {
         showStale(e);

@@ -11,6 +11,7 @@
 #include "ListError.h"
 #include "ListMerge.h"
 #include "ListSearch.h"
+#include "QuestionListModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ void Form1::dopp_Click()
     if (busy() || !requireOpenList())
         return;
     Ui::Form1& ui = *m_ui;
-    const int total = ui.domandevecchie->count();
+    const int total = m_questions->rowCount();
 
     // While the pass runs and yields to the window, no other list command
     // may start: the menu commands are off as well (Esci stays, and stops
@@ -99,6 +100,7 @@ void Form1::dopp_Click()
                               .arg(outcome.removed),
                           Dialogs::Icon::Exclamation);
         showList(outcome.keptTexts);
+        forgetRecords(); // the next selection reads the list it left
     }
     endPass();
 
@@ -144,6 +146,7 @@ void Form1::unisci_Click()
     m_ui->usso->setText(first);
     showList(outcome.texts);
     m_shownFingerprint = outcome.fingerprint;
+    forgetRecords(); // the next selection reads the merged list
     enableEditCommands();
     m_ui->stampas->setEnabled(true);
 }
@@ -156,11 +159,7 @@ void Form1::ttt_Click()
         QStringLiteral("Trova:"),
         QStringLiteral("Immetti qua sotto la stringa da cercare all'interno della lista."));
 
-    QStringList texts;
-    const QListWidget* box = m_ui->domandevecchie;
-    texts.reserve(box->count());
-    for (int k = 0; k < box->count(); ++k)
-        texts.append(box->item(k)->text());
+    const QStringList texts = m_questions->texts();
 
     for (qsizetype i = ListSearch::findNext(texts, needle); i >= 0;
          i = ListSearch::findNext(texts, needle, i + 1)) {

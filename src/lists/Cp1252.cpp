@@ -15,6 +15,9 @@ struct CodePage {
     std::array<char16_t, 256> toUnicode{};
     std::array<bool, 256> defined{};
     QHash<char16_t, unsigned char> fromUnicode;
+    // Every byte from 0xA0 up is the character of the same number, as in
+    // Latin-1; only 0x80 to 0x9F need the table.
+    bool upperHalfIsLatin1 = true;
 
     CodePage()
     {
@@ -30,6 +33,8 @@ struct CodePage {
             toUnicode[b] = ok ? s.at(0).unicode() : u'\uFFFD';
             if (ok && !fromUnicode.contains(toUnicode[b]))
                 fromUnicode.insert(toUnicode[b], static_cast<unsigned char>(b));
+            if (b >= 0xA0 && toUnicode[b] != char16_t(b))
+                upperHalfIsLatin1 = false;
         }
     }
 };
@@ -44,6 +49,12 @@ QString describe(QChar c)
 {
     return QStringLiteral("«%1» (U+%2)")
         .arg(QString(c), QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+[[noreturn]] void throwUndefined(unsigned char b)
+{
+    throw ListError(QStringLiteral("il byte 0x%1 non è un carattere valido")
+                        .arg(QStringLiteral("%1").arg(int(b), 2, 16, QLatin1Char('0')).toUpper()));
 }
 
 } // namespace
@@ -94,14 +105,34 @@ QByteArray encode(const QString& text)
 QString decode(QByteArrayView bytes)
 {
     const CodePage& cp = codePage();
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (!cp.defined[b])
-            throw ListError(QStringLiteral("il byte 0x%1 non è un carattere valido")
-                                .arg(QStringLiteral("%1").arg(int(b), 2, 16, QLatin1Char('0')).toUpper()));
-        dst[i] = QChar(cp.toUnicode[b]);
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    if (cp.upperHalfIsLatin1) {
+        // The widening copy runs vectorised; the table then fixes the few
+        // bytes 0x80 to 0x9F, when there are any.
+        bool special = false;
+        for (qsizetype i = 0; i < n; ++i)
+            special |= static_cast<unsigned char>(src[i] - 0x80) < 0x20;
+        QString out = QString::fromLatin1(bytes);
+        if (!special)
+            return out;
+        char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned char b = src[i];
+            if (b >= 0x80 && b < 0xA0) {
+                if (!cp.defined[b])
+                    throwUndefined(b);
+                dst[i] = cp.toUnicode[b];
+            }
+        }
+        return out;
+    }
+    QString out(n, Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!cp.defined[src[i]])
+            throwUndefined(src[i]);
+        dst[i] = cp.toUnicode[src[i]];
     }
     return out;
 }

@@ -7,7 +7,11 @@
 
 #include <QFile>
 
-void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
+namespace {
+
+// The deciphered bytes of the file at path; a file of 0 or 1 byte gives none.
+// seen, when given, receives the fingerprint of the file as it was read.
+QByteArray decipherFile(const QString& path, ListFingerprint* seen)
 {
     // A FIFO or a device is refused before anything opens it (a FIFO
     // would block the reader).
@@ -30,26 +34,34 @@ void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFi
     } else if (seen) {
         *seen = ListFingerprint::of({});
     }
+    return data;
+}
+
+} // namespace
+
+void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
+{
+    const QByteArray data = decipherFile(path, seen);
     // The whole input is in memory before the working copy is replaced, so
     // path may be the working copy itself.
-    fs.writeAll(scratch.workingCopy(), data);
+    FileOps::current().writeAll(scratch.workingCopy(), data);
 }
 
 namespace ListFile {
 
+// Reading needs no working copy: the plain text is read from memory, which
+// saves writing it and reading it back. A working copy an interrupted command
+// left behind is removed all the same: no plain text stays after a command.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    ConvertToWorkingCopy(scratch, path, seen);
-    return ListText::parseList(FileOps::current().readAll(scratch.workingCopy()));
+    return ListText::parseList(decipherFile(path, seen));
 }
 
 QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    ConvertToWorkingCopy(scratch, path);
-    auto file = FileOps::current().openForReading(scratch.workingCopy());
-    RecordReader reader(file.get());
+    RecordReader reader(decipherFile(path, nullptr));
     QuestionRecord last;
     for (qsizetype k = 0; k <= index; ++k) {
         if (reader.atEnd())

@@ -10,7 +10,8 @@
 
 // The one way to read and to change a list file.
 //
-// Reading deciphers the list into the working copy, reads it and removes it.
+// Reading deciphers the list in memory and reads the records from there; the
+// working copy is for the commands that hand the plain text on (printing).
 // Changing enciphers the complete new plain text and puts it at the list's
 // path atomically: between two commands a list file is always complete, and
 // after a failure it is byte-identical to before.
@@ -26,9 +27,9 @@ void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path,
 
 namespace ListFile {
 
-// Deciphers the list at path and reads all its records; the working copy is
-// gone afterwards. Throws ListError when the list does not read to its end.
-// seen, when given, receives the fingerprint of the file as it was read.
+// Deciphers the list at path and reads all its records, in memory; a leftover
+// working copy is removed. Throws ListError when the list does not read to its
+// end. seen, when given, receives the fingerprint of the file as it was read.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path,
                            ListFingerprint* seen = nullptr);
 

@@ -5,20 +5,30 @@
 
 #include <QFileDevice>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace {
 
-constexpr qsizetype BlockSize = 1 << 20;
+constexpr qsizetype BlockSize = 64 * 1024;
 constexpr int FieldsPerRecord = 7;
 
-QString decodeField(const QByteArray& bytes)
+bool isFieldEnd(char c)
 {
+    return c == ',' || c == '\r' || c == '\n';
+}
+
+// ASCII, the common case, is Latin-1; the code page's table decodes the rest.
+QString decodeField(QByteArrayView bytes)
+{
+    unsigned char high = 0;
     for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return Cp1252::decode(bytes);
+        high |= static_cast<unsigned char>(c); // no early exit: the loop vectorises
+    if (high >= 0x80)
+        return Cp1252::decode(bytes);
     return QString::fromLatin1(bytes);
 }
 
@@ -112,6 +122,13 @@ QByteArray formatList(const QList<QuestionRecord>& records)
 QList<QuestionRecord> parseList(const QByteArray& text)
 {
     QList<QuestionRecord> records;
+    // About one record per line; bounded by the shortest possible record so
+    // that a text of empty lines reserves nothing absurd.
+    qsizetype lines = 0;
+    for (const char* p = text.constData(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
+        ++lines;
+    records.reserve(std::min(lines + 1, text.size() / 10 + 1));
     RecordReader reader(text);
     while (!reader.atEnd())
         records.append(reader.next());
@@ -139,12 +156,24 @@ bool RecordReader::fill()
 {
     if (m_eof)
         return false;
+    // Keep the unread rest and read behind it into the same buffer. A record
+    // longer than a block doubles the request, so it is scanned a bounded
+    // number of times.
+    const qsizetype rest = m_buffer.size() - m_pos;
     if (m_pos > 0) {
-        m_buffer.remove(0, m_pos);
+        if (rest > 0)
+            std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(rest));
+        m_buffer.resize(rest);
         m_pos = 0;
     }
-    const QByteArray block = m_device->read(BlockSize);
-    if (block.isEmpty()) {
+    // A small file is read in one request of its own size.
+    const qint64 available = m_device->bytesAvailable();
+    const qsizetype block = available > 0 ? qsizetype(std::min<qint64>(available, BlockSize)) : BlockSize;
+    const qsizetype want = std::max(block, rest);
+    m_buffer.resize(rest + want);
+    const qint64 got = m_device->read(m_buffer.data() + rest, want);
+    m_buffer.resize(rest + std::max<qint64>(got, 0));
+    if (got <= 0) {
         const auto* file = qobject_cast<const QFileDevice*>(m_device);
         if (file && file->error() != QFileDevice::NoError)
             throw ListError(QStringLiteral("Errore di lettura della lista: %1.")
@@ -152,39 +181,20 @@ bool RecordReader::fill()
         m_eof = true;
         return false;
     }
-    m_buffer.append(block);
     return true;
-}
-
-int RecordReader::peek()
-{
-    if (m_pos >= m_buffer.size() && !fill())
-        return -1;
-    return static_cast<unsigned char>(m_buffer.at(m_pos));
-}
-
-int RecordReader::get()
-{
-    const int c = peek();
-    if (c >= 0)
-        ++m_pos;
-    return c;
-}
-
-void RecordReader::skipSpaces()
-{
-    while (peek() == ' ')
-        ++m_pos;
 }
 
 bool RecordReader::atEnd()
 {
     for (;;) {
-        const int c = peek();
-        if (c == ' ' || c == '\r' || c == '\n')
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        while (m_pos < size && (data[m_pos] == ' ' || data[m_pos] == '\r' || data[m_pos] == '\n'))
             ++m_pos;
-        else
-            return c < 0;
+        if (m_pos < size)
+            return false;
+        if (!fill())
+            return true;
     }
 }
 
@@ -195,63 +205,58 @@ void RecordReader::fail(const QString& what) const
                         .arg(m_records + 1));
 }
 
-QByteArray RecordReader::readField(bool& quoted)
+bool RecordReader::scan(QuestionRecord& record)
 {
-    skipSpaces();
-    QByteArray value;
-    quoted = peek() == '"';
-    if (quoted) {
-        ++m_pos;
-        for (;;) {
-            // Scan the buffer for the closing quote in one go.
-            const qsizetype close = m_buffer.indexOf('"', m_pos);
-            if (close >= 0) {
-                value.append(m_buffer.constData() + m_pos, close - m_pos);
-                m_pos = close + 1;
-                break;
-            }
-            value.append(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-            m_pos = m_buffer.size();
-            if (!fill())
-                fail(QStringLiteral("manca la virgoletta di chiusura di un testo"));
-        }
-        // Whatever stands between the closing quote and the end of the field
-        // is skipped.
-        for (;;) {
-            const int c = peek();
-            if (c < 0 || c == ',' || c == '\r' || c == '\n')
-                break;
-            ++m_pos;
-        }
-    } else {
-        for (;;) {
-            const int c = peek();
-            if (c < 0 || c == ',' || c == '\r' || c == '\n')
-                break;
-            if (c == '"')
-                fail(QStringLiteral("una virgoletta si trova fuori posto"));
-            value.append(char(c));
-            ++m_pos;
-        }
-        while (value.endsWith(' '))
-            value.chop(1);
-    }
-    // The field ends at a comma, a line end (CR LF, or CR or LF alone) or
-    // the end of the text.
-    const int c = get();
-    if (c == '\r' && peek() == '\n')
-        ++m_pos;
-    return value;
-}
-
-QuestionRecord RecordReader::next()
-{
-    QuestionRecord record;
+    const bool final = m_eof;
+    const char* const data = m_buffer.constData();
+    const char* const end = data + m_buffer.size();
+    const char* p = data + m_pos;
     for (int field = 0; field < FieldsPerRecord; ++field) {
-        if (field > 0 && peek() < 0)
+        if (field > 0 && p == end) {
+            if (!final)
+                return false;
             fail(QStringLiteral("il testo finisce a metà di una domanda"));
-        bool quoted = false;
-        const QByteArray raw = readField(quoted);
+        }
+        while (p < end && *p == ' ')
+            ++p;
+        const char* valueBegin = p;
+        const char* valueEnd = p;
+        if (p < end && *p == '"') {
+            valueBegin = ++p;
+            const auto* close = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+            if (close == nullptr) {
+                if (!final)
+                    return false;
+                fail(QStringLiteral("manca la virgoletta di chiusura di un testo"));
+            }
+            valueEnd = close;
+            // Whatever stands between the closing quote and the end of the
+            // field is skipped.
+            p = close + 1;
+            while (p < end && !isFieldEnd(*p))
+                ++p;
+        } else {
+            while (p < end && !isFieldEnd(*p)) {
+                if (*p == '"')
+                    fail(QStringLiteral("una virgoletta si trova fuori posto"));
+                ++p;
+            }
+            valueEnd = p;
+            while (valueEnd > valueBegin && valueEnd[-1] == ' ')
+                --valueEnd;
+        }
+        // The field ends at a comma, a line end (CR LF, or CR or LF alone) or
+        // the end of the text.
+        if (p == end && !final)
+            return false;
+        if (p < end && *p++ == '\r') {
+            if (p == end && !final)
+                return false;
+            if (p < end && *p == '\n')
+                ++p;
+        }
+
+        const QByteArrayView raw(valueBegin, valueEnd - valueBegin);
         if (field < 5) {
             QString text;
             try {
@@ -260,16 +265,28 @@ QuestionRecord RecordReader::next()
                 fail(e.message());
             }
             if (field == 0)
-                record.question = text;
+                record.question = std::move(text);
             else
-                record.answers[field - 1] = text;
+                record.answers[field - 1] = std::move(text);
         } else {
             double value = 0;
             if (!parseNumber(raw, value))
-                fail(QStringLiteral("«%1» non è un numero").arg(QString::fromLatin1(raw.left(40))));
+                fail(QStringLiteral("«%1» non è un numero")
+                         .arg(QString::fromLatin1(raw.first(std::min<qsizetype>(raw.size(), 40)))));
             (field == 5 ? record.correct : record.difficulty) = value;
         }
     }
+    m_pos = p - data;
+    return true;
+}
+
+QuestionRecord RecordReader::next()
+{
+    QuestionRecord record;
+    // A record cut by the end of the buffer is read again, whole, once more
+    // of the text is there.
+    while (!scan(record))
+        fill();
     ++m_records;
     return record;
 }

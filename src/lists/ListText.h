@@ -33,7 +33,8 @@ QStringList questionTexts(const QList<QuestionRecord>& records);
 } // namespace ListText
 
 // Reads records one after another from a device or a buffer, without holding
-// more of the text than one block.
+// more of the text than one block (64 KiB, or one record when it is longer).
+// The block buffer is kept across reads: a read neither allocates nor clears.
 class RecordReader {
 public:
     explicit RecordReader(QIODevice* device);
@@ -49,10 +50,10 @@ public:
 
 private:
     bool fill();
-    int peek();
-    int get();
-    void skipSpaces();
-    QByteArray readField(bool& quoted);
+    // Reads the record that starts at m_pos of the buffer into record and
+    // moves m_pos past it. Returns false, m_pos unchanged, when the buffer
+    // ends inside the record and the device may have more.
+    bool scan(QuestionRecord& record);
     [[noreturn]] void fail(const QString& what) const;
 
     QIODevice* m_device = nullptr;

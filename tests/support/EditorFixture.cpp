@@ -4,7 +4,17 @@
 #include "TestLists.h"
 #include "ui_Form1.h"
 
-Editor::Editor()
+Editor::Editor() : scratch(root.filePath(QStringLiteral("scratch")))
+{
+    start();
+}
+
+Editor::Editor(const QString& scratchBase) : scratch(ScratchDir::acquire(scratchBase))
+{
+    start();
+}
+
+void Editor::start()
 {
     window = std::make_unique<Form1>(dialogs, scratch, tools);
     window->printerDeviceFactory = [this] {
@@ -48,8 +58,9 @@ QString Editor::openNew(const QString& name, const QList<QuestionRecord>& record
 QStringList Editor::boxTexts()
 {
     QStringList out;
-    for (int k = 0; k < ui().domandevecchie->count(); ++k)
-        out.append(ui().domandevecchie->item(k)->text());
+    const QAbstractItemModel* rows = ui().domandevecchie->model();
+    for (int k = 0; k < rows->rowCount(); ++k)
+        out.append(rows->index(k, 0).data().toString());
     return out;
 }
 
@@ -58,7 +69,7 @@ void Editor::select(int row)
     if (row < 0)
         ui().domandevecchie->clearSelection();
     else
-        ui().domandevecchie->setCurrentRow(row);
+        ui().domandevecchie->setCurrentIndex(ui().domandevecchie->model()->index(row, 0));
 }
 
 int Editor::selected()

@@ -21,13 +21,16 @@ class Form1;
 // for list files, and a recording device for "Stampa lista".
 struct Editor {
     QTemporaryDir root;
-    ScratchDir scratch{root.filePath(QStringLiteral("scratch"))};
+    ScratchDir scratch;
     ScratchDir tools{root.filePath(QStringLiteral("tools"))};
     ScriptedDialogs dialogs;
     std::unique_ptr<Form1> window;
     RecordingPrinterDevice* device = nullptr; // the last one printed on, owned by the print dialog
 
     Editor();
+    // Takes its scratch directory under scratchBase as the program takes it
+    // at start, beside those of other editors.
+    explicit Editor(const QString& scratchBase);
     ~Editor();
 
     Ui::Form1& ui();
@@ -53,4 +56,7 @@ struct Editor {
     QString flag(); // the caption of nuova
     // No scratch file left in either directory.
     bool scratchEmpty() const;
+
+private:
+    void start();
 };

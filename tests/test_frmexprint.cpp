@@ -2,6 +2,7 @@
 // ways it closes (the working copy goes every time), and "Stampa lista" of the
 // main window that opens it.
 #include "Form1.h"
+#include "PrintQueue.h"
 #include "RecordingPrinterDevice.h"
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
@@ -55,6 +56,34 @@ struct Dialog {
     bool workingCopyExists() const { return QFile::exists(scratch.workingCopy()); }
 };
 
+// A spooler whose answers the test sets; it counts what it was asked.
+struct FakePrintQueue : PrintQueue {
+    State queueState{true, true, false, {}};
+    Job job{true, {}};
+    QStringList asked;
+    State state(const QString& printer) override
+    {
+        asked << QStringLiteral("state ") + printer;
+        return queueState;
+    }
+    int newestJob(const QString& printer) override
+    {
+        asked << QStringLiteral("newest ") + printer;
+        return 41;
+    }
+    Job jobAfter(const QString& printer, int previousNewest) override
+    {
+        asked << QStringLiteral("after %1 %2").arg(printer).arg(previousNewest);
+        return job;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PrintQueue::State)
+
+namespace {
+
 // Runs action on the modal dialog that the next exec() shows.
 void onModalDialog(std::function<void(frmExPrint*)> action)
 {
@@ -84,6 +113,9 @@ private Q_SLOTS:
     void closing_removesWorkingCopy_data();
     void closing_removesWorkingCopy();
     void stampa_printsTheLimitAndCloses();
+    void stampa_queueThatCannotTakeTheSheet_data();
+    void stampa_queueThatCannotTakeTheSheet();
+    void stampa_healthyQueueIsAskedBeforeAndAfter();
     void salvaPdf_writesPdfAndStaysOpen();
     void anteprima_showsTheSheet();
     void stampas_noListOpen();
@@ -297,6 +329,79 @@ void TestFrmExPrint::stampa_printsTheLimitAndCloses()
     QVERIFY(texts[texts.size() - 6].startsWith(QStringLiteral("text \"5. Domanda 5\"")));
     QCOMPARE(d.device->log.last(), QStringLiteral("enddoc"));
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
+}
+
+void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet_data()
+{
+    QTest::addColumn<PrintQueue::State>("state");
+    QTest::addColumn<bool>("jobAccepted");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("savePdf");
+    using S = PrintQueue::State;
+    QTest::newRow("rejecting, no PDF")
+        << S{true, false, false, QStringLiteral("Carta esaurita")} << true
+        << "La stampante \"aula\" non accetta lavori (Carta esaurita)." << false;
+    QTest::newRow("stopped, PDF instead")
+        << S{true, true, true, {}} << true << "La stampante \"aula\" è ferma." << true;
+    QTest::newRow("stopped and rejecting")
+        << S{true, false, true, {}} << true
+        << "La stampante \"aula\" è ferma e non accetta lavori." << false;
+    QTest::newRow("spooler does not answer")
+        << S{false, false, false, QStringLiteral("Connessione rifiutata")} << true
+        << "La stampante \"aula\" non risponde (Connessione rifiutata)." << false;
+    QTest::newRow("job refused after sending")
+        << S{true, true, false, {}} << false
+        << "La stampante \"aula\" non ha accettato il foglio: coda piena." << true;
+}
+
+void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet()
+{
+    QFETCH(PrintQueue::State, state);
+    QFETCH(bool, jobAccepted);
+    QFETCH(QString, said);
+    QFETCH(bool, savePdf);
+    Dialog d(QStringLiteral("3"));
+    auto queue = std::make_shared<FakePrintQueue>();
+    queue->queueState = state;
+    queue->job = {jobAccepted, QStringLiteral("coda piena")};
+    d.form->setPrintQueue(queue, QStringLiteral("aula"));
+    d.form->show();
+    const QString pdf = d.root.filePath(QStringLiteral("invece.pdf"));
+    d.dialogs.answer(savePdf ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    if (savePdf)
+        d.dialogs.answerText(pdf);
+    QStringList printedBeforeMessage;
+    d.dialogs.onShow = [&](const ScriptedDialogs::Shown& shown) {
+        if (shown.kind == ScriptedDialogs::Kind::Message)
+            printedBeforeMessage = d.device->only({"text", "enddoc"});
+    };
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+
+    const auto messages = d.dialogs.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("Stampa..."));
+    QCOMPARE(messages[0].text, said + QStringLiteral("\r\nIl foglio non è stato stampato. "
+                                                     "Salvare il foglio in PDF?"));
+    QCOMPARE(messages[0].buttons, Dialogs::Buttons::YesNo);
+    // A queue that cannot take it is never sent the sheet.
+    QCOMPARE(printedBeforeMessage.isEmpty(), jobAccepted);
+    QCOMPARE(QFile::exists(pdf), savePdf);
+    // Closed only once the sheet is safe in a PDF file.
+    QCOMPARE(d.form->isVisible(), !savePdf);
+    QCOMPARE(d.dialogs.unscripted(), 0);
+}
+
+void TestFrmExPrint::stampa_healthyQueueIsAskedBeforeAndAfter()
+{
+    Dialog d(QStringLiteral("3"));
+    auto queue = std::make_shared<FakePrintQueue>();
+    d.form->setPrintQueue(queue, QStringLiteral("aula"));
+    d.form->show();
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+    QCOMPARE(queue->asked, (QStringList{"state aula", "newest aula", "after aula 41"}));
+    QCOMPARE(d.device->log.last(), QStringLiteral("enddoc"));
+    QVERIFY(d.dialogs.shown().isEmpty());
+    QVERIFY(!d.form->isVisible());
 }
 
 void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen()

@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void printThroughCupsQueue();
     void saveAsPdf();
+    void queueThatCannotTakeTheSheet_data();
+    void queueThatCannotTakeTheSheet();
 
 private:
     QString bringUpQueue();
@@ -353,6 +356,81 @@ void TestPrintSystem::saveAsPdf()
     QVERIFY(!QFile::exists(scratch.workingCopy()));
     QVERIFY(QFileInfo(pdf).size() > 0);
     checkSheet(pdf);
+}
+
+void TestPrintSystem::queueThatCannotTakeTheSheet_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("restart");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("rejecting") << "cupsreject" << "cupsaccept" << "non accetta lavori";
+    QTest::newRow("stopped") << "cupsdisable" << "cupsenable" << "è ferma";
+}
+
+void TestPrintSystem::queueThatCannotTakeTheSheet()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, restart);
+    QFETCH(QString, state);
+    const QString socket = g_cupsDir + QStringLiteral("/cups.sock");
+    const QString reason = QStringLiteral("Manutenzione in corso");
+    QString out;
+    QVERIFY2(run(stop, {QStringLiteral("-h"), socket, QStringLiteral("-r"), reason, m_queue},
+                 &out) == 0,
+             qPrintable(out));
+    const auto restartQueue = qScopeGuard([&] {
+        run(restart, {QStringLiteral("-h"), socket, m_queue});
+    });
+    const QDir outDir(g_cupsDir + QStringLiteral("/out"));
+    const auto sheetsOut = [&] {
+        return outDir.entryList({QStringLiteral("*.pdf")}, QDir::Files).size();
+    };
+    const auto jobsWaiting = [&] {
+        QString jobs;
+        run(QStringLiteral("lpstat"), {QStringLiteral("-h"), socket, QStringLiteral("-o"), m_queue},
+            &jobs);
+        return jobs.trimmed();
+    };
+    const qsizetype before = sheetsOut();
+
+    // First the user declines the PDF: the dialog stays, nothing is sent.
+    ScratchDir scratch(m_work.filePath(QStringLiteral("scratch-") + stop));
+    ScratchDir tools(m_work.filePath(QStringLiteral("tools-") + stop));
+    ScriptedDialogs dialogs;
+    Form1 window(dialogs, scratch, tools);
+    open(window, dialogs, m_list);
+    const QString pdf = m_work.filePath(stop + QStringLiteral(".pdf"));
+    bool stayedOpen = false;
+    onModalDialog([&](frmExPrint* dialog) {
+        dialogs.answer(Dialogs::Answer::No);
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        // Then "Stampa" again, and this time the sheet goes into a PDF file.
+        dialogs.answer(Dialogs::Answer::Yes);
+        dialogs.answerText(pdf);
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    window.stampas_Click();
+
+    QVERIFY(stayedOpen);
+    const auto messages = dialogs.messages();
+    QCOMPARE(messages.size(), 2);
+    for (const auto& m : messages) {
+        QVERIFY2(m.text.startsWith(QStringLiteral("La stampante \"") + m_queue +
+                                   QStringLiteral("\" ") + state) &&
+                     m.text.contains(reason) &&
+                     m.text.contains(QStringLiteral("Salvare il foglio in PDF?")),
+                 qPrintable(m.text));
+    }
+    QCOMPARE(dialogs.unscripted(), 0);
+    QVERIFY(!QFile::exists(scratch.workingCopy()));
+    checkSheet(pdf);
+    // Nothing reached the queue, not even a job that waits.
+    QThread::msleep(1000);
+    QCOMPARE(sheetsOut(), before);
+    QCOMPARE(jobsWaiting(), QString());
 }
 
 int main(int argc, char** argv)

@@ -1,10 +1,12 @@
 #include "frmExPrint.h"
 #include "ui_frmExPrint.h"
 
+#include "CupsPrintQueue.h"
 #include "Dialogs.h"
 #include "EasyPrint.h"
 #include "FileOps.h"
 #include "ListError.h"
+#include "PrintTarget.h"
 #include "PrinterDevice.h"
 #include "QtPrinterDevice.h"
 #include "QuestionSheet.h"
@@ -41,6 +43,24 @@ QPixmap placeholderLogo()
     return QPixmap::fromImage(image);
 }
 
+// Why a queue cannot take the sheet, in a sentence that names it.
+QString whyNot(const QString& queue, const PrintQueue::State& state)
+{
+    const QString printer = QStringLiteral("La stampante \"") + queue + QStringLiteral("\" ");
+    QString text;
+    if (!state.known)
+        text = printer + QStringLiteral("non risponde");
+    else if (!state.accepting && state.stopped)
+        text = printer + QStringLiteral("è ferma e non accetta lavori");
+    else if (!state.accepting)
+        text = printer + QStringLiteral("non accetta lavori");
+    else
+        text = printer + QStringLiteral("è ferma");
+    if (!state.description.isEmpty())
+        text += QStringLiteral(" (") + state.description + QLatin1Char(')');
+    return text + QLatin1Char('.');
+}
+
 } // namespace
 
 frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialogs& dialogs,
@@ -48,7 +68,7 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
                        QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmExPrint>()), m_countText(countText),
       m_listPath(listPath), m_dialogs(dialogs), m_scratch(scratch),
-      m_deviceFactory(std::move(deviceFactory))
+      m_deviceFactory(std::move(deviceFactory)), m_queue(std::make_shared<CupsPrintQueue>())
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -126,37 +146,51 @@ void frmExPrint::Form_Load()
     SetupPage();
 }
 
+void frmExPrint::setPrintQueue(std::shared_ptr<PrintQueue> queue, const QString& queueName)
+{
+    m_queue = std::move(queue);
+    m_testQueueName = queueName;
+}
+
+std::unique_ptr<PrintTarget> frmExPrint::makeTarget()
+{
+    // The test's device, or the system's default printer; none without one.
+    std::unique_ptr<PrintTarget> target;
+    if (m_deviceFactory) {
+        target = std::make_unique<PrintTarget>(m_deviceFactory(), m_dialogs);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return {};
+        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        printer->setDocName(QFileInfo(m_listPath).completeBaseName());
+        target = std::make_unique<PrintTarget>(std::move(printer), m_dialogs);
+    }
+    target->sheet().SetupPage();
+    return target;
+}
+
 void frmExPrint::SetupPage()
 {
-    // The destination of "Stampa": the test's device, or the system's
-    // default printer. Without a printer the sheet is set up on a PDF file
-    // once the user has named one.
-    m_sheet.reset();
-    m_device.reset();
-    m_printer.reset();
+    m_target.reset();
     try {
-        if (m_deviceFactory) {
-            m_device = m_deviceFactory();
-        } else {
-            const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-            if (info.isNull())
-                return;
-            m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-            m_printer->setDocName(QFileInfo(m_listPath).completeBaseName());
-            m_device = std::make_unique<QtPrinterDevice>(*m_printer);
-        }
-        m_sheet = std::make_unique<QuestionSheet>(*m_device, m_dialogs);
-        m_sheet->SetupPage();
+        m_target = makeTarget();
     } catch (const PrinterError&) {
         // Reported when the user prints.
-        m_sheet.reset();
     }
 }
 
 bool frmExPrint::PrintSheet()
 {
-    return m_sheet->PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
-                               m_scratch.workingCopy());
+    return m_target->sheet().PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
+                                        m_scratch.workingCopy());
+}
+
+QString frmExPrint::queueName() const
+{
+    if (!m_target)
+        return {};
+    return m_target->printer() ? m_target->queueName() : m_testQueueName;
 }
 
 void frmExPrint::Option1_Click()
@@ -209,41 +243,71 @@ bool frmExPrint::preparePdf(const QString& title)
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    m_sheet.reset();
-    m_device.reset();
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setOutputFormat(QPrinter::PdfFormat);
-    m_printer->setOutputFileName(path);
-    m_printer->setDocName(QFileInfo(m_listPath).completeBaseName());
-    m_device = std::make_unique<QtPrinterDevice>(*m_printer);
-    m_sheet = std::make_unique<QuestionSheet>(*m_device, m_dialogs);
-    m_sheet->SetupPage();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setDocName(QFileInfo(m_listPath).completeBaseName());
+    m_target.reset();
+    m_target = std::make_unique<PrintTarget>(std::move(printer), m_dialogs);
+    m_target->sheet().SetupPage();
     return true;
+}
+
+void frmExPrint::offerPdfInstead(const QString& why)
+{
+    const Dialogs::Answer answer = m_dialogs.message(
+        QStringLiteral("Stampa..."),
+        why + QStringLiteral("\r\nIl foglio non è stato stampato. Salvare il foglio in PDF?"),
+        Dialogs::Icon::Exclamation, Dialogs::Buttons::YesNo);
+    bool saved = false;
+    if (answer == Dialogs::Answer::Yes) {
+        try {
+            saved = preparePdf(QStringLiteral("Salva PDF")) && PrintSheet();
+        } catch (const PrinterError& error) {
+            reportFailure(error);
+        }
+    }
+    if (saved) {
+        accept();
+        return;
+    }
+    SetupPage();
 }
 
 void frmExPrint::cmdStampa_Click()
 {
     try {
-        if (!m_sheet && !m_deviceFactory && QPrinterInfo::defaultPrinter().isNull()) {
-            if (!preparePdf(QStringLiteral("Nessuna stampante configurata: salva come PDF"))) {
-                reject();
+        // The printer failed when the dialog was loaded: try once more, so
+        // that the user sees why.
+        if (!m_target)
+            m_target = makeTarget();
+        if (!m_target &&
+            !preparePdf(QStringLiteral("Nessuna stampante configurata: salva come PDF"))) {
+            reject();
+            return;
+        }
+        const QString queue = queueName();
+        int newestJob = 0;
+        if (!queue.isEmpty()) {
+            // A queue that refuses or holds jobs would swallow the sheet.
+            const PrintQueue::State state = m_queue->state(queue);
+            if (!state.known || !state.accepting || state.stopped) {
+                offerPdfInstead(whyNot(queue, state));
+                return;
+            }
+            newestJob = m_queue->newestJob(queue);
+        }
+        if (PrintSheet() && !queue.isEmpty()) {
+            const PrintQueue::Job job = m_queue->jobAfter(queue, newestJob);
+            if (!job.accepted) {
+                QString why = QStringLiteral("La stampante \"") + queue +
+                              QStringLiteral("\" non ha accettato il foglio");
+                if (!job.reason.isEmpty())
+                    why += QStringLiteral(": ") + job.reason;
+                offerPdfInstead(why + QLatin1Char('.'));
                 return;
             }
         }
-        if (!m_sheet) {
-            // The printer failed when the dialog was loaded: try once more,
-            // so that the user sees why.
-            if (m_deviceFactory)
-                m_device = m_deviceFactory();
-            else {
-                m_printer = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(),
-                                                       QPrinter::HighResolution);
-                m_device = std::make_unique<QtPrinterDevice>(*m_printer);
-            }
-            m_sheet = std::make_unique<QuestionSheet>(*m_device, m_dialogs);
-            m_sheet->SetupPage();
-        }
-        PrintSheet();
     } catch (const PrinterError& error) {
         reportFailure(error);
     }

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void load_captionsAndState_data();
     void load_captionsAndState();
     void controls_geometryAndFocusOrder();
+    void classroom_controlsBelowAndPageCounts();
+    void classroom_stampaPrintsKeyAndVersions();
     void text3_aboveCountIsSetBack();
     void text3_emptyGivesHeadingOnly();
     void option1_untouchedGivesFifteen();
@@ -210,6 +212,72 @@ void TestFrmExPrint::controls_geometryAndFocusOrder()
                            ui.Option1, ui.Command1};
     for (int k = 0; k + 1 < int(std::size(expected)); ++k)
         QCOMPARE(expected[k]->nextInFocusChain(), expected[k + 1]);
+}
+
+void TestFrmExPrint::classroom_controlsBelowAndPageCounts()
+{
+    Dialog d(QStringLiteral("30"));
+    auto& ui = d.ui();
+    QVERIFY(!ui.chkSoluzioni->isChecked());
+    QCOMPARE(ui.chkSoluzioni->text(), QStringLiteral("Stampa anche le soluzioni"));
+    QCOMPARE(ui.spnVersioni->value(), 1);
+    QCOMPARE(ui.spnVersioni->minimum(), 1);
+    QCOMPARE(ui.spnVersioni->maximum(), 26);
+    QVERIFY(frmExPrint::Val(ui.txtSeme->text()) > 0);
+    QVERIFY(!ui.txtSeme->isEnabled()); // one version is not shuffled
+    for (QWidget* w : {static_cast<QWidget*>(ui.chkSoluzioni), static_cast<QWidget*>(ui.spnVersioni),
+                       static_cast<QWidget*>(ui.txtSeme)}) {
+        QVERIFY(w->geometry().top() >= ui.cmdSalvaPdf->geometry().bottom());
+        QVERIFY(w->geometry().bottom() < d.form->height());
+        QCOMPARE(w->font().family(), ui.cmdSalvaPdf->font().family());
+    }
+
+    ui.Option1->setChecked(true);
+    ui.Text3->setText(QStringLiteral("13"));
+    const auto captions = [&] { return QStringList{ui.Option1->text(), ui.Option2->text()}; };
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (2 pagine)",
+                                      "Tutte le 30 domande (3 pagine)"}));
+    ui.chkSoluzioni->setChecked(true);
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (3 pagine)",
+                                      "Tutte le 30 domande (4 pagine)"}));
+    ui.spnVersioni->setValue(2);
+    QVERIFY(ui.txtSeme->isEnabled());
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (6 pagine)",
+                                      "Tutte le 30 domande (8 pagine)"}));
+    ui.chkSoluzioni->setChecked(false);
+    ui.spnVersioni->setValue(1);
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (2 pagine)",
+                                      "Tutte le 30 domande (3 pagine)"}));
+}
+
+void TestFrmExPrint::classroom_stampaPrintsKeyAndVersions()
+{
+    Dialog d(QStringLiteral("30"));
+    d.ui().chkSoluzioni->setChecked(true);
+    d.ui().spnVersioni->setValue(2);
+    d.ui().txtSeme->setText(QStringLiteral("2024"));
+    const double estimate = d.form->totalPages(30);
+    d.form->show();
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+    const QStringList log = d.device->log;
+    QCOMPARE(double(1 + log.count(QStringLiteral("newpage"))), estimate);
+    QCOMPARE(log.last(), QStringLiteral("enddoc"));
+    const QString title = QStringLiteral("Test: <INSERIRE TITOLO TEST>");
+    QStringList headings;
+    for (const QString& line : log)
+        if (line.startsWith("text \"" + title))
+            headings << line.section(QLatin1Char('"'), 1, -2).mid(title.size());
+    QCOMPARE(headings, (QStringList{" - Versione A", " - Versione A - Soluzioni", " - Versione B",
+                                    " - Versione B - Soluzioni"}));
+
+    // The seed in the field is the one used: the same seed, the same sheets.
+    Dialog again(QStringLiteral("30"));
+    again.ui().chkSoluzioni->setChecked(true);
+    again.ui().spnVersioni->setValue(2);
+    again.ui().txtSeme->setText(QStringLiteral("2024"));
+    again.form->show();
+    QTest::mouseClick(again.ui().cmdStampa, Qt::LeftButton);
+    QCOMPARE(again.device->log, log);
 }
 
 void TestFrmExPrint::text3_aboveCountIsSetBack()

@@ -13,6 +13,8 @@
 #include "ScratchDir.h"
 
 #include <QFileInfo>
+#include <QIntValidator>
+#include <QRandomGenerator>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
@@ -82,7 +84,12 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
     for (QWidget* button : {static_cast<QWidget*>(m_ui->cmdStampa),
                             static_cast<QWidget*>(m_ui->Command1),
                             static_cast<QWidget*>(m_ui->cmdAnteprima),
-                            static_cast<QWidget*>(m_ui->cmdSalvaPdf)})
+                            static_cast<QWidget*>(m_ui->cmdSalvaPdf),
+                            static_cast<QWidget*>(m_ui->chkSoluzioni),
+                            static_cast<QWidget*>(m_ui->lblVersioni),
+                            static_cast<QWidget*>(m_ui->spnVersioni),
+                            static_cast<QWidget*>(m_ui->lblSeme),
+                            static_cast<QWidget*>(m_ui->txtSeme)})
         button->setFont(buttonFont);
 
     // The logo lies below the client area: it is printed, never shown.
@@ -106,6 +113,17 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
     connect(m_ui->cmdAnteprima, &QPushButton::clicked, this, &frmExPrint::cmdAnteprima_Click);
     connect(m_ui->cmdSalvaPdf, &QPushButton::clicked, this, &frmExPrint::cmdSalvaPdf_Click);
 
+    // A fresh seed each time; the one shown is the one used, and typing it
+    // back gives the same versions again.
+    m_ui->txtSeme->setValidator(new QIntValidator(0, 999999999, m_ui->txtSeme));
+    m_ui->txtSeme->setText(QString::number(QRandomGenerator::global()->bounded(1, 1000000)));
+    m_option1Count = Val(m_ui->Text3->text());
+    connect(m_ui->chkSoluzioni, &QCheckBox::toggled, this, &frmExPrint::refreshPageCounts);
+    connect(m_ui->spnVersioni, &QSpinBox::valueChanged, this, [this](int versions) {
+        m_ui->txtSeme->setEnabled(versions > 1);
+        refreshPageCounts();
+    });
+
     if (QScreen* s = screen()) {
         QRect frame = geometry();
         frame.moveCenter(s->availableGeometry().center());
@@ -124,7 +142,32 @@ frmExPrint::~frmExPrint()
 
 double frmExPrint::pageEstimate(double n) { return std::fabs(std::floor((12 - n) / 14)) + 1; }
 
-QString frmExPrint::pages(double n) { return QString::number(pageEstimate(n), 'g', 15); }
+double frmExPrint::totalPages(double n) const
+{
+    const QuestionSheet::Options options = sheetOptions();
+    const double key = options.answerKey ? QuestionSheet::keyPages(n) : 0;
+    return options.versions * (pageEstimate(n) + key);
+}
+
+QString frmExPrint::pages(double n) const { return QString::number(totalPages(n), 'g', 15); }
+
+QuestionSheet::Options frmExPrint::sheetOptions() const
+{
+    QuestionSheet::Options options;
+    options.answerKey = m_ui->chkSoluzioni->isChecked();
+    options.versions = m_ui->spnVersioni->value();
+    options.seed = quint32(Val(m_ui->txtSeme->text()));
+    return options;
+}
+
+void frmExPrint::refreshPageCounts()
+{
+    m_ui->Option2->setText(QStringLiteral("Tutte le ") + m_countText +
+                           QStringLiteral(" domande (") + pages(Val(m_countText)) +
+                           QStringLiteral(" pagine)"));
+    m_ui->Option1->setText(QStringLiteral("Le prime              domande (") +
+                           pages(m_option1Count) + QStringLiteral(" pagine)"));
+}
 
 double frmExPrint::Val(const QString& text)
 {
@@ -183,7 +226,7 @@ void frmExPrint::SetupPage()
 bool frmExPrint::PrintSheet()
 {
     return m_target->sheet().PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
-                                        m_scratch.workingCopy());
+                                        m_scratch.workingCopy(), sheetOptions());
 }
 
 QString frmExPrint::queueName() const
@@ -211,6 +254,7 @@ void frmExPrint::Text3_Change()
     const double k = Val(m_ui->Text3->text());
     const QString prefix = QStringLiteral("Le prime              domande (");
     if (n >= k) {
+        m_option1Count = k;
         m_ui->Option1->setText(prefix + pages(k) + QStringLiteral(" pagine)"));
     } else {
         m_dialogs.message(QStringLiteral("Attenzione:"),
@@ -218,6 +262,7 @@ void frmExPrint::Text3_Change()
                                          "lista di domande è ") +
                               m_countText + QStringLiteral("."),
                           Dialogs::Icon::Stop);
+        m_option1Count = n;
         m_ui->Option1->setText(prefix + pages(n) + QStringLiteral(" pagine)"));
         m_ui->Text3->setText(m_countText); // runs Text3_Change again
     }
@@ -344,7 +389,7 @@ void frmExPrint::printPreview(QPrinter* printer)
         QuestionSheet sheet(device, m_dialogs);
         sheet.SetupPage();
         sheet.PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
-                         m_scratch.workingCopy());
+                         m_scratch.workingCopy(), sheetOptions());
     } catch (const PrinterError& error) {
         reportFailure(error);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuestionSheet.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -71,8 +73,16 @@ public Q_SLOTS:
 
     void done(int result) override;
 
+    // Answer key, versions and seed as the controls below the described
+    // ones set them.
+    QuestionSheet::Options sheetOptions() const;
+    // The pages the sheet of n questions takes with those options: P(n),
+    // and the key's pages, for every version.
+    double totalPages(double n) const;
+
 private:
-    static QString pages(double n);
+    QString pages(double n) const;
+    void refreshPageCounts();
     QString suggestedPdfName() const;
     // A PDF printer and the sheet on it; false when no name was chosen.
     bool preparePdf(const QString& title);
@@ -97,4 +107,6 @@ private:
     std::shared_ptr<PrintQueue> m_queue;
     QString m_testQueueName;
     bool m_unloaded = false;
+    // The number of questions that the caption of Option1 counts.
+    double m_option1Count = 0;
 };

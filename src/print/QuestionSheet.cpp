@@ -82,7 +82,7 @@ void QuestionSheet::SetBodyFont()
     LineStep = p.TextWidth(QStringLiteral("Abc"));
 }
 
-void QuestionSheet::PrintHeading(const QString& title, const QObject* logo)
+void QuestionSheet::PrintHeading(const QString& title, const QObject* logo, const QString& suffix)
 {
     EasyPrint& p = printer();
     p.PrintPicture(MarginLeft, 12, logo, 0, 0);
@@ -90,7 +90,12 @@ void QuestionSheet::PrintHeading(const QString& title, const QObject* logo)
     p.FontBold(true);
     p.FontSize(20);
     p.FontName(QStringLiteral("Tahoma"));
-    QString text = title;
+    QString text = title + suffix;
+    const float room = MarginLeft + TextAreaWidth - 44;
+    for (qint16 size = 19; size >= 12 && p.TextWidth(text) > room; --size)
+        p.FontSize(size);
+    if (p.TextWidth(text) > room)
+        text = cutWithEllipsis(title, room - p.TextWidth(suffix)) + suffix;
     p.PrintLeft(44, 24, text, 0, 0);
     p.FontItalic(true);
     p.FontSize(10);
@@ -143,7 +148,7 @@ bool QuestionSheet::PrintSheet(double questionLimit, const QString& title, const
             printQuestions(reader, questionLimit, options.answerKey ? &key : nullptr);
             file.reset();
             if (options.answerKey)
-                printKey(title, logo, key);
+                printKey(title, QString(), logo, key);
         }
         printer().EndDoc();
     } catch (const ListError& error) {
@@ -196,9 +201,8 @@ void QuestionSheet::printVersions(RecordReader& reader, double questionLimit,
     for (int v = 0; v < versions; ++v) {
         if (v > 0)
             p.NewPage();
-        const QString versionTitle =
-            title + QStringLiteral(" - Versione ") + QChar(u'A' + v);
-        PrintHeading(versionTitle, logo);
+        const QString version = QStringLiteral(" - Versione ") + QChar(u'A' + v);
+        PrintHeading(title, logo, version);
         SetBodyFont();
         p.FontSize(8);
 
@@ -221,7 +225,7 @@ void QuestionSheet::printVersions(RecordReader& reader, double questionLimit,
             key.append({k + 1, record.correct, record.difficulty});
         }
         if (options.answerKey)
-            printKey(versionTitle, logo, key);
+            printKey(title, version, logo, key);
     }
 }
 
@@ -317,12 +321,12 @@ QString QuestionSheet::cutWithEllipsis(const QString& text, float width)
     return fits < 0 ? QString() : withEllipsis(fits);
 }
 
-void QuestionSheet::printKey(const QString& title, const QObject* logo,
+void QuestionSheet::printKey(const QString& title, const QString& version, const QObject* logo,
                              const QList<KeyEntry>& key)
 {
     EasyPrint& p = printer();
     p.NewPage();
-    PrintHeading(title + QStringLiteral(" - Soluzioni"), logo);
+    PrintHeading(title, logo, version + QStringLiteral(" - Soluzioni"));
     SetBodyFont();
 
     const float columnWidth = TextAreaWidth / KeyColumns;

@@ -50,7 +50,10 @@ public:
     // Paper, orientation, margin and text width. Passes printer failures on.
     void SetupPage();
     void SetBodyFont();
-    void PrintHeading(const QString& title, const QObject* logo);
+    // suffix follows the title (a version, the key). A title that would run
+    // past the right margin is printed smaller, down to 12 points, then cut
+    // with an ellipsis before the suffix.
+    void PrintHeading(const QString& title, const QObject* logo, const QString& suffix = {});
     // Prints the questions at positions up to questionLimit from the working
     // copy, reading it record by record, and ends the document. A list that
     // does not read to its end is refused with a message before anything is
@@ -89,7 +92,8 @@ private:
     // not fit is cut and ended with an ellipsis.
     void printFitted(float x, float y, QString text, float indent, float width, bool shrink);
     QString cutWithEllipsis(const QString& text, float width);
-    void printKey(const QString& title, const QObject* logo, const QList<KeyEntry>& key);
+    void printKey(const QString& title, const QString& version, const QObject* logo,
+                  const QList<KeyEntry>& key);
 
     PrinterDevice& m_device;
     Dialogs& m_dialogs;

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void longTexts_cutToTheirColumn_data();
     void longTexts_cutToTheirColumn();
     void realFont_answersEndBeforeTheNextColumn();
+    void longTitle_keepsItsSuffixOnTheSheet();
     void answerKey_rows();
     void answerKey_pageCount_data();
     void answerKey_pageCount();
@@ -378,6 +379,21 @@ QString textOf(const QString& logLine)
 }
 
 } // namespace
+
+void TestSheet::longTitle_keepsItsSuffixOnTheSheet()
+{
+    Sheet s;
+    s.writeList(1);
+    s.device.log.clear();
+    // 151 mm from 44 to 195 hold 100 characters of 1.5 mm, at any size here.
+    s.sheet.PrintHeading(QString(120, QLatin1Char('T')), &s.logo, QStringLiteral(" - Versione C"));
+    const QStringList sizes = s.device.only({"font.size"});
+    QCOMPARE(sizes.first(), QStringLiteral("font.size 20"));
+    QCOMPARE(sizes[sizes.size() - 2], QStringLiteral("font.size 12")); // then the date's 10
+    const QString title = s.device.only({"text"}).first();
+    QCOMPARE(title, "text \"" + QString(86, QLatin1Char('T')) + QChar(0x2026) +
+                        " - Versione C\" @44,24");
+}
 
 void TestSheet::answerKey_rows()
 {

@@ -3,10 +3,12 @@
 // main window that opens it.
 #include "EditorFixture.h"
 #include "Form1.h"
+#include "PrintQueue.h"
 #include "RecordingPrinterDevice.h"
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
+#include "FieldValue.h"
 #include "frmExPrint.h"
 #include "ListText.h"
 #include "ui_Form1.h"
@@ -56,6 +58,34 @@ struct Dialog {
     bool workingCopyExists() const { return QFile::exists(scratch.workingCopy()); }
 };
 
+// A spooler whose answers the test sets; it counts what it was asked.
+struct FakePrintQueue : PrintQueue {
+    State queueState{true, true, false, {}};
+    Job job{true, {}};
+    QStringList asked;
+    State state(const QString& printer) override
+    {
+        asked << QStringLiteral("state ") + printer;
+        return queueState;
+    }
+    int newestJob(const QString& printer) override
+    {
+        asked << QStringLiteral("newest ") + printer;
+        return 41;
+    }
+    Job jobAfter(const QString& printer, int previousNewest) override
+    {
+        asked << QStringLiteral("after %1 %2").arg(printer).arg(previousNewest);
+        return job;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PrintQueue::State)
+
+namespace {
+
 // Runs action on the modal dialog that the next exec() shows.
 void onModalDialog(std::function<void(frmExPrint*)> action)
 {
@@ -77,12 +107,17 @@ private Q_SLOTS:
     void load_captionsAndState_data();
     void load_captionsAndState();
     void controls_geometryAndFocusOrder();
+    void classroom_controlsBelowAndPageCounts();
+    void classroom_stampaPrintsKeyAndVersions();
     void text3_aboveCountIsSetBack();
     void text3_emptyGivesHeadingOnly();
     void option1_untouchedGivesFifteen();
     void closing_removesWorkingCopy_data();
     void closing_removesWorkingCopy();
     void stampa_printsTheLimitAndCloses();
+    void stampa_queueThatCannotTakeTheSheet_data();
+    void stampa_queueThatCannotTakeTheSheet();
+    void stampa_healthyQueueIsAskedBeforeAndAfter();
     void salvaPdf_writesPdfAndStaysOpen();
     void anteprima_showsTheSheet();
     void stampas_noListOpen();
@@ -160,6 +195,72 @@ void TestFrmExPrint::controls_geometryAndFocusOrder()
                            ui.Option1, ui.Command1};
     for (int k = 0; k + 1 < int(std::size(expected)); ++k)
         QCOMPARE(expected[k]->nextInFocusChain(), expected[k + 1]);
+}
+
+void TestFrmExPrint::classroom_controlsBelowAndPageCounts()
+{
+    Dialog d(QStringLiteral("30"));
+    auto& ui = d.ui();
+    QVERIFY(!ui.chkSoluzioni->isChecked());
+    QCOMPARE(ui.chkSoluzioni->text(), QStringLiteral("Stampa anche le soluzioni"));
+    QCOMPARE(ui.spnVersioni->value(), 1);
+    QCOMPARE(ui.spnVersioni->minimum(), 1);
+    QCOMPARE(ui.spnVersioni->maximum(), 26);
+    QVERIFY(ListFields::Val(ui.txtSeme->text()) > 0);
+    QVERIFY(!ui.txtSeme->isEnabled()); // one version is not shuffled
+    for (QWidget* w : {static_cast<QWidget*>(ui.chkSoluzioni), static_cast<QWidget*>(ui.spnVersioni),
+                       static_cast<QWidget*>(ui.txtSeme)}) {
+        QVERIFY(w->geometry().top() >= ui.cmdSalvaPdf->geometry().bottom());
+        QVERIFY(w->geometry().bottom() < d.form->height());
+        QCOMPARE(w->font().family(), ui.cmdSalvaPdf->font().family());
+    }
+
+    ui.Option1->setChecked(true);
+    ui.Text3->setText(QStringLiteral("13"));
+    const auto captions = [&] { return QStringList{ui.Option1->text(), ui.Option2->text()}; };
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (2 pagine)",
+                                      "Tutte le 30 domande (3 pagine)"}));
+    ui.chkSoluzioni->setChecked(true);
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (3 pagine)",
+                                      "Tutte le 30 domande (4 pagine)"}));
+    ui.spnVersioni->setValue(2);
+    QVERIFY(ui.txtSeme->isEnabled());
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (6 pagine)",
+                                      "Tutte le 30 domande (8 pagine)"}));
+    ui.chkSoluzioni->setChecked(false);
+    ui.spnVersioni->setValue(1);
+    QCOMPARE(captions(), (QStringList{"Le prime              domande (2 pagine)",
+                                      "Tutte le 30 domande (3 pagine)"}));
+}
+
+void TestFrmExPrint::classroom_stampaPrintsKeyAndVersions()
+{
+    Dialog d(QStringLiteral("30"));
+    d.ui().chkSoluzioni->setChecked(true);
+    d.ui().spnVersioni->setValue(2);
+    d.ui().txtSeme->setText(QStringLiteral("2024"));
+    const double estimate = d.form->totalPages(30);
+    d.form->show();
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+    const QStringList log = d.device->log;
+    QCOMPARE(double(1 + log.count(QStringLiteral("newpage"))), estimate);
+    QCOMPARE(log.last(), QStringLiteral("enddoc"));
+    const QString title = QStringLiteral("Test: <INSERIRE TITOLO TEST>");
+    QStringList headings;
+    for (const QString& line : log)
+        if (line.startsWith("text \"" + title))
+            headings << line.section(QLatin1Char('"'), 1, -2).mid(title.size());
+    QCOMPARE(headings, (QStringList{" - Versione A", " - Versione A - Soluzioni", " - Versione B",
+                                    " - Versione B - Soluzioni"}));
+
+    // The seed in the field is the one used: the same seed, the same sheets.
+    Dialog again(QStringLiteral("30"));
+    again.ui().chkSoluzioni->setChecked(true);
+    again.ui().spnVersioni->setValue(2);
+    again.ui().txtSeme->setText(QStringLiteral("2024"));
+    again.form->show();
+    QTest::mouseClick(again.ui().cmdStampa, Qt::LeftButton);
+    QCOMPARE(again.device->log, log);
 }
 
 void TestFrmExPrint::text3_aboveCountIsSetBack()
@@ -279,6 +380,79 @@ void TestFrmExPrint::stampa_printsTheLimitAndCloses()
     QVERIFY(texts[texts.size() - 6].startsWith(QStringLiteral("text \"5. Domanda 5\"")));
     QCOMPARE(d.device->log.last(), QStringLiteral("enddoc"));
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
+}
+
+void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet_data()
+{
+    QTest::addColumn<PrintQueue::State>("state");
+    QTest::addColumn<bool>("jobAccepted");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("savePdf");
+    using S = PrintQueue::State;
+    QTest::newRow("rejecting, no PDF")
+        << S{true, false, false, QStringLiteral("Carta esaurita")} << true
+        << "La stampante \"aula\" non accetta lavori (Carta esaurita)." << false;
+    QTest::newRow("stopped, PDF instead")
+        << S{true, true, true, {}} << true << "La stampante \"aula\" è ferma." << true;
+    QTest::newRow("stopped and rejecting")
+        << S{true, false, true, {}} << true
+        << "La stampante \"aula\" è ferma e non accetta lavori." << false;
+    QTest::newRow("spooler does not answer")
+        << S{false, false, false, QStringLiteral("Connessione rifiutata")} << true
+        << "La stampante \"aula\" non risponde (Connessione rifiutata)." << false;
+    QTest::newRow("job refused after sending")
+        << S{true, true, false, {}} << false
+        << "La stampante \"aula\" non ha accettato il foglio: coda piena." << true;
+}
+
+void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet()
+{
+    QFETCH(PrintQueue::State, state);
+    QFETCH(bool, jobAccepted);
+    QFETCH(QString, said);
+    QFETCH(bool, savePdf);
+    Dialog d(QStringLiteral("3"));
+    auto queue = std::make_shared<FakePrintQueue>();
+    queue->queueState = state;
+    queue->job = {jobAccepted, QStringLiteral("coda piena")};
+    d.form->setPrintQueue(queue, QStringLiteral("aula"));
+    d.form->show();
+    const QString pdf = d.root.filePath(QStringLiteral("invece.pdf"));
+    d.dialogs.answer(savePdf ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    if (savePdf)
+        d.dialogs.answerText(pdf);
+    QStringList printedBeforeMessage;
+    d.dialogs.onShow = [&](const ScriptedDialogs::Shown& shown) {
+        if (shown.kind == ScriptedDialogs::Kind::Message)
+            printedBeforeMessage = d.device->only({"text", "enddoc"});
+    };
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+
+    const auto messages = d.dialogs.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("Stampa..."));
+    QCOMPARE(messages[0].text, said + QStringLiteral("\r\nIl foglio non è stato stampato. "
+                                                     "Salvare il foglio in PDF?"));
+    QCOMPARE(messages[0].buttons, Dialogs::Buttons::YesNo);
+    // A queue that cannot take it is never sent the sheet.
+    QCOMPARE(printedBeforeMessage.isEmpty(), jobAccepted);
+    QCOMPARE(QFile::exists(pdf), savePdf);
+    // Closed only once the sheet is safe in a PDF file.
+    QCOMPARE(d.form->isVisible(), !savePdf);
+    QCOMPARE(d.dialogs.unscripted(), 0);
+}
+
+void TestFrmExPrint::stampa_healthyQueueIsAskedBeforeAndAfter()
+{
+    Dialog d(QStringLiteral("3"));
+    auto queue = std::make_shared<FakePrintQueue>();
+    d.form->setPrintQueue(queue, QStringLiteral("aula"));
+    d.form->show();
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+    QCOMPARE(queue->asked, (QStringList{"state aula", "newest aula", "after aula 41"}));
+    QCOMPARE(d.device->log.last(), QStringLiteral("enddoc"));
+    QVERIFY(d.dialogs.shown().isEmpty());
+    QVERIFY(!d.form->isVisible());
 }
 
 void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen()

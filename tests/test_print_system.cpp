@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -167,6 +168,9 @@ private Q_SLOTS:
     void cleanupTestCase();
     void printThroughCupsQueue();
     void saveAsPdf();
+    void classroomSheetThroughTheQueue();
+    void queueThatCannotTakeTheSheet_data();
+    void queueThatCannotTakeTheSheet();
 
 private:
     QString bringUpQueue();
@@ -353,6 +357,181 @@ void TestPrintSystem::saveAsPdf()
     QVERIFY(!QFile::exists(scratch.workingCopy()));
     QVERIFY(QFileInfo(pdf).size() > 0);
     checkSheet(pdf);
+}
+
+void TestPrintSystem::classroomSheetThroughTheQueue()
+{
+    // 30 questions, some with answers too long for their column.
+    QList<QuestionRecord> records = TestLists::records(30);
+    for (int n = 0; n < 30; n += 3) {
+        records[n].answers[0] = QString(28, QLatin1Char('W'));
+        records[n].answers[1] = QStringLiteral("Perché sì, è così: città €28");
+        records[n].answers[2] = QStringLiteral("Perché sì, è così: città €28");
+        records[n].answers[3] = QString(100, QLatin1Char('M'));
+    }
+    const QString list = m_work.filePath(QStringLiteral("classe.dom"));
+    TestLists::writeList(list, records);
+
+    ScratchDir scratch(m_work.filePath(QStringLiteral("scratch-classe")));
+    ScratchDir tools(m_work.filePath(QStringLiteral("tools-classe")));
+    ScriptedDialogs dialogs;
+    Form1 window(dialogs, scratch, tools);
+    open(window, dialogs, list);
+    const QDir out(g_cupsDir + QStringLiteral("/out"));
+    const QStringList before = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    double estimate = 0;
+    onModalDialog([&](frmExPrint* dialog) {
+        dialog->ui().chkSoluzioni->setChecked(true);
+        dialog->ui().spnVersioni->setValue(2);
+        estimate = dialog->totalPages(30);
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+    });
+    window.stampas_Click();
+    QVERIFY(dialogs.shown().isEmpty());
+    QCOMPARE(estimate, 8.0);
+
+    QString pdf;
+    qint64 lastSize = -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        QStringList found = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        for (const QString& f : before)
+            found.removeAll(f);
+        if (!found.isEmpty()) {
+            pdf = out.filePath(found.first());
+            const qint64 size = QFileInfo(pdf).size();
+            if (size > 0 && size == lastSize)
+                break;
+            lastSize = size;
+        }
+        QThread::msleep(500);
+    }
+    QVERIFY2(lastSize > 0, "no PDF from the queue");
+
+    const Layout layout = readLayout(pdf);
+    QCOMPARE(double(layout.pages.size()), estimate);
+    // Version A: sheet on pages 1-3, key on 4; version B from page 5.
+    const auto wordsAt = [&](int page, double top) {
+        QStringList words;
+        for (const Word& w : layout.words)
+            if (w.page == page && qAbs(w.y0 - top) <= Tolerance)
+                words << w.text;
+        return words.join(QLatin1Char(' '));
+    };
+    QVERIFY2(wordsAt(1, 24).endsWith(QStringLiteral("- Versione A")), qPrintable(wordsAt(1, 24)));
+    QVERIFY2(wordsAt(4, 24).endsWith(QStringLiteral("- Versione A - Soluzioni")),
+             qPrintable(wordsAt(4, 24)));
+    QVERIFY2(wordsAt(5, 24).endsWith(QStringLiteral("- Versione B")), qPrintable(wordsAt(5, 24)));
+    QCOMPARE(wordsAt(4, 50), QStringLiteral("N. Risp. Diff. Premio"));
+    // The key's rows: a number, a letter A-D, the difficulty and its prize.
+    static const QRegularExpression row(QStringLiteral("^(\\d+)\\. [ABCD] (\\d+) ([\\d.]+) Euro$"));
+    int rows = 0;
+    for (double top = 50 + 4; top < 280; top += 0.25) {
+        const QString words = wordsAt(4, top);
+        const auto m = row.match(words);
+        if (m.hasMatch())
+            ++rows;
+    }
+    QVERIFY2(rows >= 30, qPrintable(QString::number(rows)));
+
+    // No two texts overlap on any line of the questions.
+    for (const int page : {1, 2, 3, 5, 6, 7}) {
+        QList<Word> words;
+        for (const Word& w : layout.words)
+            if (w.page == page)
+                words << w;
+        std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+            return qAbs(a.y0 - b.y0) > 0.5 ? a.y0 < b.y0 : a.x0 < b.x0;
+        });
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            const Word& a = words[i];
+            const Word& b = words[i + 1];
+            if (qAbs(a.y0 - b.y0) <= 0.5)
+                QVERIFY2(a.x1 <= b.x0 + 0.2,
+                         qPrintable(QStringLiteral("page %1: \"%2\" (to %3 mm) runs into \"%4\" "
+                                                   "(from %5 mm)")
+                                        .arg(page).arg(a.text).arg(a.x1).arg(b.text).arg(b.x0)));
+        }
+    }
+    QFile::copy(pdf, m_work.filePath(QStringLiteral("classe.pdf")));
+    if (qEnvironmentVariableIsSet("QUORVO_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("QUORVO_KEEP_PDF"));
+}
+
+void TestPrintSystem::queueThatCannotTakeTheSheet_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("restart");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("rejecting") << "cupsreject" << "cupsaccept" << "non accetta lavori";
+    QTest::newRow("stopped") << "cupsdisable" << "cupsenable" << "è ferma";
+}
+
+void TestPrintSystem::queueThatCannotTakeTheSheet()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, restart);
+    QFETCH(QString, state);
+    const QString socket = g_cupsDir + QStringLiteral("/cups.sock");
+    const QString reason = QStringLiteral("Manutenzione in corso");
+    QString out;
+    QVERIFY2(run(stop, {QStringLiteral("-h"), socket, QStringLiteral("-r"), reason, m_queue},
+                 &out) == 0,
+             qPrintable(out));
+    const auto restartQueue = qScopeGuard([&] {
+        run(restart, {QStringLiteral("-h"), socket, m_queue});
+    });
+    const QDir outDir(g_cupsDir + QStringLiteral("/out"));
+    const auto sheetsOut = [&] {
+        return outDir.entryList({QStringLiteral("*.pdf")}, QDir::Files).size();
+    };
+    const auto jobsWaiting = [&] {
+        QString jobs;
+        run(QStringLiteral("lpstat"), {QStringLiteral("-h"), socket, QStringLiteral("-o"), m_queue},
+            &jobs);
+        return jobs.trimmed();
+    };
+    const qsizetype before = sheetsOut();
+
+    // First the user declines the PDF: the dialog stays, nothing is sent.
+    ScratchDir scratch(m_work.filePath(QStringLiteral("scratch-") + stop));
+    ScratchDir tools(m_work.filePath(QStringLiteral("tools-") + stop));
+    ScriptedDialogs dialogs;
+    Form1 window(dialogs, scratch, tools);
+    open(window, dialogs, m_list);
+    const QString pdf = m_work.filePath(stop + QStringLiteral(".pdf"));
+    bool stayedOpen = false;
+    onModalDialog([&](frmExPrint* dialog) {
+        dialogs.answer(Dialogs::Answer::No);
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        // Then "Stampa" again, and this time the sheet goes into a PDF file.
+        dialogs.answer(Dialogs::Answer::Yes);
+        dialogs.answerText(pdf);
+        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    window.stampas_Click();
+
+    QVERIFY(stayedOpen);
+    const auto messages = dialogs.messages();
+    QCOMPARE(messages.size(), 2);
+    for (const auto& m : messages) {
+        QVERIFY2(m.text.startsWith(QStringLiteral("La stampante \"") + m_queue +
+                                   QStringLiteral("\" ") + state) &&
+                     m.text.contains(reason) &&
+                     m.text.contains(QStringLiteral("Salvare il foglio in PDF?")),
+                 qPrintable(m.text));
+    }
+    QCOMPARE(dialogs.unscripted(), 0);
+    QVERIFY(!QFile::exists(scratch.workingCopy()));
+    checkSheet(pdf);
+    // Nothing reached the queue, not even a job that waits.
+    QThread::msleep(1000);
+    QCOMPARE(sheetsOut(), before);
+    QCOMPARE(jobsWaiting(), QString());
 }
 
 int main(int argc, char** argv)

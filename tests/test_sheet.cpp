@@ -1,16 +1,23 @@
 // The question sheet on a recording device: the heading's calls, where every
 // line of the body lands, page breaks, the question limit, and lists that do
-// not read to their end.
+// not read to their end; texts that fit their column (also with real font
+// metrics); the answer key and shuffled versions.
 #include "EasyPrint.h"
+#include "Fonts.h"
 #include "ListText.h"
+#include "QtPrinterDevice.h"
 #include "QuestionSheet.h"
 #include "RecordingPrinterDevice.h"
 #include "ScriptedDialogs.h"
+#include "SheetShuffle.h"
 #include "TestLists.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,10 +52,10 @@ struct Sheet {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    bool print(double limit)
+    bool print(double limit, const QuestionSheet::Options& options = QuestionSheet::Options())
     {
         device.log.clear();
-        return sheet.PrintSheet(limit, Title, &logo, workingCopy);
+        return sheet.PrintSheet(limit, Title, &logo, workingCopy, options);
     }
     QStringList body() const
     {
@@ -103,7 +110,16 @@ private Q_SLOTS:
     void body_linesAndPageBreaks();
     void questionLimit_data();
     void questionLimit();
-    void longTexts_cutAt130mm();
+    void longTexts_cutToTheirColumn_data();
+    void longTexts_cutToTheirColumn();
+    void realFont_answersEndBeforeTheNextColumn();
+    void longTitle_keepsItsSuffixOnTheSheet();
+    void answerKey_rows();
+    void answerKey_pageCount_data();
+    void answerKey_pageCount();
+    void versions_knownSeedGivesKnownOrder();
+    void versions_everyQuestionOnceAndKeyFollows();
+    void versions_oneIsTodaysSheet();
     void brokenList_printsNothing_data();
     void brokenList_printsNothing();
     void printerFailureAtEnd_abandonsAndPassesOn();
@@ -204,17 +220,339 @@ void TestSheet::questionLimit()
     QCOMPARE(s.device.log.last(), QStringLiteral("enddoc"));
 }
 
-void TestSheet::longTexts_cutAt130mm()
+void TestSheet::longTexts_cutToTheirColumn_data()
 {
+    QTest::addColumn<int>("field"); // 0 the question, 1..4 answers A..D
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("printed"); // the text's own calls
+    const QString e = QString(QChar(0x2026));
+    // Characters of 1.5 mm at every size on this device, so shrinking never
+    // helps and the cut shows.
+    QTest::newRow("question cut at 130 mm")
+        << 0 << 100 << QStringList{"text \"1. " + QString(82, 'w') + e + "\" @32,50"};
+    QTest::newRow("B up to the right edge, 195 mm")
+        << 2 << 100 << QStringList{"text \"B. " + QString(79, 'w') + e + "\" @70,54.5"};
+    QTest::newRow("D just fits: not cut")
+        << 4 << 80 << QStringList{"text \"D. " + QString(80, 'w') + "\" @70,59"};
+    // 37 + 1.5 x 17 = 62.5: the smallest size, then the cut before 63 mm.
+    QTest::newRow("A shrinks to 6 points, then is cut")
+        << 1 << 28
+        << QStringList{"font.size 6", "text \"A. " + QString(13, 'w') + e + "\" @37,54.5",
+                       "font.size 8"};
+    QTest::newRow("C of 15 characters fits as it is")
+        << 3 << 14 << QStringList{"text \"C. " + QString(14, 'w') + "\" @37,59"};
+}
+
+void TestSheet::longTexts_cutToTheirColumn()
+{
+    QFETCH(int, field);
+    QFETCH(int, length);
+    QFETCH(QStringList, printed);
     Sheet s;
-    QuestionRecord r = TestLists::record(QString(100, QLatin1Char('x')));
-    r.answers[1] = QString(100, QLatin1Char('y'));
+    QuestionRecord r = TestLists::record(QStringLiteral("Q"));
+    const QString text(length, QLatin1Char('w'));
+    if (field == 0)
+        r.question = text;
+    else
+        r.answers[field - 1] = text;
     s.writeText(ListText::formatList({r}));
     QVERIFY(s.print(1));
-    const QStringList body = s.body();
-    // 130 mm hold 86 characters of 1.5 mm.
-    QCOMPARE(body[0], "text \"1. " + QString(83, QLatin1Char('x')) + "\" @32,50");
-    QCOMPARE(body[2], "text \"B. " + QString(83, QLatin1Char('y')) + "\" @70,54.5");
+    const QStringList body = s.device.only({"text", "font.size"});
+    QStringList own;
+    const QString letterOrNumber =
+        field == 0 ? QStringLiteral("1.") : QString(QChar(u'A' + field - 1)) + QLatin1Char('.');
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i].startsWith("text \"" + letterOrNumber + " ")) {
+            if (i > 0 && body[i - 1].startsWith("font.size") && body[i - 1] != "font.size 8")
+                own << body[i - 1];
+            own << body[i];
+            if (i + 1 < body.size() && body[i + 1].startsWith("font.size"))
+                own << body[i + 1];
+        }
+    }
+    QCOMPARE(own, printed);
+    // Lines and positions stay where they are: still six texts, one page.
+    QCOMPARE(s.device.only({"text"}).size(), 2 + 6);
+    QVERIFY(s.device.only({"newpage"}).isEmpty());
+}
+
+namespace {
+
+// The real device on a PDF, remembering where each text starts and ends and
+// in which size it was printed.
+struct MeasuringDevice : QtPrinterDevice {
+    struct Printed {
+        QString text;
+        float left, right, size;
+    };
+    QList<Printed> printed;
+    using QtPrinterDevice::QtPrinterDevice;
+    void printText(const QString& text) override
+    {
+        printed.append({text, currentX(), currentX() + textWidth(text), fontSize()});
+        QtPrinterDevice::printText(text);
+    }
+};
+
+} // namespace
+
+void TestSheet::realFont_answersEndBeforeTheNextColumn()
+{
+    registerApplicationFonts();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("fit.pdf")));
+    MeasuringDevice device(printer);
+    ScriptedDialogs dialogs;
+    QuestionSheet sheet(device, dialogs);
+    sheet.SetupPage();
+    QObject logo;
+    logo.setProperty("Picture", QImage(10, 10, QImage::Format_RGB888));
+
+    QuestionRecord r = TestLists::record(QStringLiteral("Larghezza"));
+    r.answers[0] = QString(28, QLatin1Char('W'));                  // wide
+    r.answers[1] = QStringLiteral("Perché sì, è così: città €28"); // 28 characters
+    r.answers[2] = QStringLiteral("Perché sì, è così: città €28");
+    r.answers[3] = QString(28, QLatin1Char('W'));
+    QuestionRecord second = TestLists::record(QStringLiteral("Seconda"));
+    second.answers[0] = QStringLiteral("iiiiiiiiii");
+    second.answers[2] = QStringLiteral("Città di Napoli nel 1860");
+    const QString workingCopy = dir.filePath(QStringLiteral("list.tmp"));
+    TestLists::writeBytes(workingCopy, ListText::formatList({r, second}));
+    QVERIFY(sheet.PrintSheet(2, Title, &logo, workingCopy));
+    QVERIFY(dialogs.shown().isEmpty());
+
+    // Device positions are from the printable area; the sheet's are from the
+    // paper's corner.
+    const float offset = float(device.deviceCaps(PrinterDevice::PhysicalOffsetX) * 25.4 /
+                               device.deviceCaps(PrinterDevice::LogPixelsX));
+    // Title and date, then six texts a question: number, A, B, C, D, blank.
+    QCOMPARE(device.printed.size(), 2 + 6 * 2);
+    const auto answer = [&](int question, int index) {
+        return device.printed[2 + 6 * (question - 1) + 1 + index];
+    };
+    const auto where = [&](const MeasuringDevice::Printed& a) {
+        return QStringLiteral("%1 ends at %2 mm in %3 pt").arg(a.text).arg(a.right + offset).arg(a.size);
+    };
+    // Too wide even at 6 points: cut with an ellipsis before 63 mm.
+    for (const int index : {0, 2}) {
+        const auto a = answer(1, index);
+        QVERIFY2(a.right + offset <= 63.01f && a.size == 6 && a.text.endsWith(QChar(0x2026)),
+                 qPrintable(where(a)));
+    }
+    // Fits whole in a smaller size.
+    const auto smaller = answer(2, 2);
+    QCOMPARE(smaller.text, QStringLiteral("C. Città di Napoli nel 1860"));
+    QVERIFY2(smaller.right + offset <= 63.01f && smaller.size >= 6 && smaller.size < 8,
+             qPrintable(where(smaller)));
+    // B and D keep 8 points up to the right edge; a narrow answer keeps 8.
+    for (const int index : {1, 3}) {
+        const auto a = answer(1, index);
+        QVERIFY2(a.right + offset <= 195.01f && a.size == 8, qPrintable(where(a)));
+    }
+    QCOMPARE(answer(1, 1).text, QStringLiteral("B. Perché sì, è così: città €28"));
+    QCOMPARE(answer(2, 0).text, QStringLiteral("A. iiiiiiiiii"));
+    QCOMPARE(answer(2, 0).size, 8.0f);
+    QCOMPARE(answer(2, 3).size, 8.0f); // back to the body size after a smaller one
+}
+
+namespace {
+
+// The texts printed after the nth "newpage" of a log, up to the next one.
+QStringList textsOfPage(const QStringList& log, int page)
+{
+    QStringList out;
+    int current = 1;
+    for (const QString& line : log) {
+        if (line == QLatin1String("newpage"))
+            ++current;
+        else if (current == page && line.startsWith(QLatin1String("text ")))
+            out << line;
+    }
+    return out;
+}
+
+QString textOf(const QString& logLine)
+{
+    return logLine.section(QLatin1Char('"'), 1, -2);
+}
+
+} // namespace
+
+void TestSheet::longTitle_keepsItsSuffixOnTheSheet()
+{
+    Sheet s;
+    s.writeList(1);
+    s.device.log.clear();
+    // 151 mm from 44 to 195 hold 100 characters of 1.5 mm, at any size here.
+    s.sheet.PrintHeading(QString(120, QLatin1Char('T')), &s.logo, QStringLiteral(" - Versione C"));
+    const QStringList sizes = s.device.only({"font.size"});
+    QCOMPARE(sizes.first(), QStringLiteral("font.size 20"));
+    QCOMPARE(sizes[sizes.size() - 2], QStringLiteral("font.size 12")); // then the date's 10
+    const QString title = s.device.only({"text"}).first();
+    QCOMPARE(title, "text \"" + QString(86, QLatin1Char('T')) + QChar(0x2026) +
+                        " - Versione C\" @44,24");
+}
+
+void TestSheet::answerKey_rows()
+{
+    Sheet s;
+    QuestionRecord a = TestLists::record(QStringLiteral("Prima"), 2, 3);
+    QuestionRecord b = TestLists::record(QStringLiteral("Seconda"), 4, 15);
+    QuestionRecord c = TestLists::record(QStringLiteral("Terza"), 7, 20); // broken values
+    s.writeText(ListText::formatList({a, b, c}));
+    QuestionSheet::Options options;
+    options.answerKey = true;
+    QVERIFY(s.print(3, options));
+    QCOMPARE(s.device.only({"newpage"}).size(), 1);
+    QCOMPARE(s.device.log.last(), QStringLiteral("enddoc"));
+    const QStringList key = textsOfPage(s.device.log, 2);
+    // Heading, then the column's header and a row per question, at the
+    // body's line step from 50 mm; right-aligned cells end at their edge.
+    QCOMPARE(textOf(key[0]), Title + QStringLiteral(" - Soluzioni"));
+    QVERIFY(key[0].endsWith(QStringLiteral("@44,24")));
+    QStringList cells;
+    for (const QString& line : key.mid(2))
+        cells << textOf(line);
+    QCOMPARE(cells, (QStringList{"N.", "Risp.", "Diff.", "Premio",
+                                 "1.", "B", "3", "200 Euro",
+                                 "2.", "D", "15", "1.000.000 Euro",
+                                 "3.", "?", "20", ""}));
+    QCOMPARE(key[2 + 4], QStringLiteral("text \"1.\" @22,54.5"));   // ends at 25
+    QCOMPARE(key[2 + 5], QStringLiteral("text \"B\" @28,54.5"));
+    QCOMPARE(key[2 + 11], QStringLiteral("text \"1.000.000 Euro\" @51,59")); // ends at 72
+}
+
+void TestSheet::answerKey_pageCount_data()
+{
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<double>("keyPages");
+    QTest::newRow("12, no key") << 12 << false << 0.0;
+    QTest::newRow("0 with key: its heading") << 0 << true << 1.0;
+    QTest::newRow("13 with key") << 13 << true << 1.0;
+    QTest::newRow("144: one full key page") << 144 << true << 1.0;
+    QTest::newRow("145: a second key page") << 145 << true << 2.0;
+    QTest::newRow("310: a third") << 310 << true << 3.0;
+}
+
+void TestSheet::answerKey_pageCount()
+{
+    QFETCH(int, questions);
+    QFETCH(bool, key);
+    QFETCH(double, keyPages);
+    if (key)
+        QCOMPARE(QuestionSheet::keyPages(questions), keyPages);
+    Sheet s;
+    s.writeList(questions);
+    QuestionSheet::Options options;
+    options.answerKey = key;
+    QVERIFY(s.print(questions, options));
+    const int pages = 1 + int(s.device.only({"newpage"}).size());
+    const double sheetPages = std::fabs(std::floor((12 - double(questions)) / 14)) + 1;
+    QCOMPARE(double(pages), sheetPages + keyPages);
+    // Every row of the key stays on its page, above 280 mm.
+    static const QRegularExpression at(QStringLiteral("@[\\d.]+,([\\d.]+)$"));
+    for (const QString& line : s.device.only({"text"})) {
+        const double y = at.match(line).captured(1).toDouble();
+        QVERIFY2(y + 4.5 <= 280.01, qPrintable(line));
+    }
+    QCOMPARE(s.device.only({"text"}).filter(QStringLiteral("Premio")).size(),
+             key ? std::min(questions, 1) + (questions - 1) / 48 : 0);
+}
+
+void TestSheet::versions_knownSeedGivesKnownOrder()
+{
+    QCOMPARE(SheetShuffle(12345, 0).order(6), (QList<int>{2, 3, 4, 5, 0, 1}));
+    SheetShuffle drawn(12345, 1);
+    QCOMPARE(drawn.order(5), (QList<int>{0, 2, 3, 1, 4}));
+    QCOMPARE(drawn.order(4), (QList<int>{2, 0, 3, 1})); // the first question's answers
+    QCOMPARE(SheetShuffle(12345, 0).order(6), SheetShuffle(12345, 0).order(6));
+    QVERIFY(SheetShuffle(12345, 1).order(6) != SheetShuffle(12345, 0).order(6));
+    QVERIFY(SheetShuffle(12346, 0).order(6) != SheetShuffle(12345, 0).order(6));
+    QCOMPARE(SheetShuffle(1, 0).order(1), QList<int>{0});
+    QCOMPARE(SheetShuffle(1, 0).order(0), QList<int>{});
+}
+
+void TestSheet::versions_everyQuestionOnceAndKeyFollows()
+{
+    Sheet s;
+    QList<QuestionRecord> records;
+    for (int n = 1; n <= 20; ++n)
+        records << TestLists::record(QStringLiteral("Domanda %1").arg(n), 1 + n % 4, n % 15 + 1);
+    s.writeText(ListText::formatList(records));
+    QuestionSheet::Options options;
+    options.answerKey = true;
+    options.versions = 3;
+    options.seed = 4242;
+    QVERIFY(s.print(15, options));
+    QVERIFY(s.dialogs.shown().isEmpty());
+
+    // Pages: A (2 sheet pages, 1 key page), B, C.
+    QCOMPARE(s.device.only({"newpage"}).size(), 3 * 3 - 1);
+    QList<QList<int>> orders;
+    for (int v = 0; v < 3; ++v) {
+        const QString letter(QChar(u'A' + v));
+        const QStringList sheet = textsOfPage(s.device.log, 3 * v + 1) +
+                                  textsOfPage(s.device.log, 3 * v + 2);
+        const QStringList key = textsOfPage(s.device.log, 3 * v + 3);
+        QCOMPARE(textOf(sheet[0]), Title + " - Versione " + letter);
+        QCOMPARE(textOf(key[0]), Title + " - Versione " + letter + " - Soluzioni");
+
+        QList<int> order;
+        static const QRegularExpression question(QStringLiteral("^(\\d+)\\. Domanda (\\d+)$"));
+        for (qsizetype i = 0; i < sheet.size(); ++i) {
+            const auto m = question.match(textOf(sheet[i]));
+            if (!m.hasMatch())
+                continue;
+            const int number = m.captured(1).toInt();
+            const int original = m.captured(2).toInt();
+            QCOMPARE(number, int(order.size()) + 1);
+            order << original;
+            // The key's letter for this number, then the answer printed there.
+            const int row = 2 + 4 + 4 * (number - 1);
+            QCOMPARE(textOf(key[row]), QString::number(number) + ".");
+            const QString keyLetter = textOf(key[row + 1]);
+            QStringList answers = {textOf(sheet[i + 1]), textOf(sheet[i + 2]),
+                                   textOf(sheet[i + 3]), textOf(sheet[i + 4])};
+            QString chosen;
+            for (const QString& a : answers)
+                if (a.startsWith(keyLetter + ". "))
+                    chosen = a.mid(3);
+            QVERIFY2(!chosen.isEmpty(), qPrintable(keyLetter));
+            const QuestionRecord& r = records[original - 1];
+            QCOMPARE(chosen, r.answers[int(r.correct) - 1]);
+            QCOMPARE(textOf(key[row + 2]), QString::number(r.difficulty));
+        }
+        QList<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        QList<int> firstFifteen;
+        for (int n = 1; n <= 15; ++n)
+            firstFifteen << n;
+        QCOMPARE(sorted, firstFifteen);
+        orders << order;
+    }
+    QVERIFY(orders[0] != orders[1] && orders[1] != orders[2]);
+
+    // The same seed prints the same versions.
+    const QStringList first = s.device.log;
+    QVERIFY(s.print(15, options));
+    QCOMPARE(s.device.log, first);
+}
+
+void TestSheet::versions_oneIsTodaysSheet()
+{
+    Sheet s;
+    s.writeList(30);
+    QVERIFY(s.print(30));
+    const QStringList today = s.device.log;
+    QuestionSheet::Options options;
+    options.versions = 1;
+    options.seed = 987654;
+    QVERIFY(s.print(30, options));
+    QCOMPARE(s.device.log, today);
+    QCOMPARE(s.body(), expectedBody(30, 12, 14, 4.5f));
 }
 
 void TestSheet::brokenList_printsNothing_data()

@@ -1,17 +1,21 @@
 #include "frmExPrint.h"
 #include "ui_frmExPrint.h"
 
+#include "CupsPrintQueue.h"
 #include "Dialogs.h"
 #include "EasyPrint.h"
 #include "FieldValue.h"
 #include "FileOps.h"
 #include "ListError.h"
+#include "PrintTarget.h"
 #include "PrinterDevice.h"
 #include "QtPrinterDevice.h"
 #include "QuestionSheet.h"
 #include "ScratchDir.h"
 
 #include <QFileInfo>
+#include <QIntValidator>
+#include <QRandomGenerator>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -24,6 +28,24 @@ namespace {
 
 const QString PdfFilter = QStringLiteral("Documento PDF|*.pdf");
 
+// Why a queue cannot take the sheet, in a sentence that names it.
+QString whyNot(const QString& queue, const PrintQueue::State& state)
+{
+    const QString printer = QStringLiteral("La stampante \"") + queue + QStringLiteral("\" ");
+    QString text;
+    if (!state.known)
+        text = printer + QStringLiteral("non risponde");
+    else if (!state.accepting && state.stopped)
+        text = printer + QStringLiteral("è ferma e non accetta lavori");
+    else if (!state.accepting)
+        text = printer + QStringLiteral("non accetta lavori");
+    else
+        text = printer + QStringLiteral("è ferma");
+    if (!state.description.isEmpty())
+        text += QStringLiteral(" (") + state.description + QLatin1Char(')');
+    return text + QLatin1Char('.');
+}
+
 } // namespace
 
 frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialogs& dialogs,
@@ -31,7 +53,7 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
                        QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmExPrint>()), m_countText(countText),
       m_listPath(listPath), m_dialogs(dialogs), m_scratch(scratch),
-      m_deviceFactory(std::move(deviceFactory))
+      m_deviceFactory(std::move(deviceFactory)), m_queue(std::make_shared<CupsPrintQueue>())
 {
     // The logo is compiled into this static library; without this the linker
     // would drop it.
@@ -49,7 +71,12 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
     for (QWidget* button : {static_cast<QWidget*>(m_ui->cmdStampa),
                             static_cast<QWidget*>(m_ui->Command1),
                             static_cast<QWidget*>(m_ui->cmdAnteprima),
-                            static_cast<QWidget*>(m_ui->cmdSalvaPdf)})
+                            static_cast<QWidget*>(m_ui->cmdSalvaPdf),
+                            static_cast<QWidget*>(m_ui->chkSoluzioni),
+                            static_cast<QWidget*>(m_ui->lblVersioni),
+                            static_cast<QWidget*>(m_ui->spnVersioni),
+                            static_cast<QWidget*>(m_ui->lblSeme),
+                            static_cast<QWidget*>(m_ui->txtSeme)})
         button->setFont(buttonFont);
 
     // The logo lies below the client area: it is printed, never shown.
@@ -71,6 +98,17 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
     connect(m_ui->cmdAnteprima, &QPushButton::clicked, this, &frmExPrint::cmdAnteprima_Click);
     connect(m_ui->cmdSalvaPdf, &QPushButton::clicked, this, &frmExPrint::cmdSalvaPdf_Click);
 
+    // A fresh seed each time; the one shown is the one used, and typing it
+    // back gives the same versions again.
+    m_ui->txtSeme->setValidator(new QIntValidator(0, 999999999, m_ui->txtSeme));
+    m_ui->txtSeme->setText(QString::number(QRandomGenerator::global()->bounded(1, 1000000)));
+    m_option1Count = ListFields::Val(m_ui->Text3->text());
+    connect(m_ui->chkSoluzioni, &QCheckBox::toggled, this, &frmExPrint::refreshPageCounts);
+    connect(m_ui->spnVersioni, &QSpinBox::valueChanged, this, [this](int versions) {
+        m_ui->txtSeme->setEnabled(versions > 1);
+        refreshPageCounts();
+    });
+
     if (QScreen* s = screen()) {
         QRect frame = geometry();
         frame.moveCenter(s->availableGeometry().center());
@@ -89,7 +127,32 @@ frmExPrint::~frmExPrint()
 
 double frmExPrint::pageEstimate(double n) { return std::fabs(std::floor((12 - n) / 14)) + 1; }
 
-QString frmExPrint::pages(double n) { return QString::number(pageEstimate(n), 'g', 15); }
+double frmExPrint::totalPages(double n) const
+{
+    const QuestionSheet::Options options = sheetOptions();
+    const double key = options.answerKey ? QuestionSheet::keyPages(n) : 0;
+    return options.versions * (pageEstimate(n) + key);
+}
+
+QString frmExPrint::pages(double n) const { return QString::number(totalPages(n), 'g', 15); }
+
+QuestionSheet::Options frmExPrint::sheetOptions() const
+{
+    QuestionSheet::Options options;
+    options.answerKey = m_ui->chkSoluzioni->isChecked();
+    options.versions = m_ui->spnVersioni->value();
+    options.seed = quint32(ListFields::Val(m_ui->txtSeme->text()));
+    return options;
+}
+
+void frmExPrint::refreshPageCounts()
+{
+    m_ui->Option2->setText(QStringLiteral("Tutte le ") + m_countText +
+                           QStringLiteral(" domande (") + pages(ListFields::Val(m_countText)) +
+                           QStringLiteral(" pagine)"));
+    m_ui->Option1->setText(QStringLiteral("Le prime              domande (") +
+                           pages(m_option1Count) + QStringLiteral(" pagine)"));
+}
 
 void frmExPrint::Form_Load()
 {
@@ -101,37 +164,51 @@ void frmExPrint::Form_Load()
     SetupPage();
 }
 
+void frmExPrint::setPrintQueue(std::shared_ptr<PrintQueue> queue, const QString& queueName)
+{
+    m_queue = std::move(queue);
+    m_testQueueName = queueName;
+}
+
+std::unique_ptr<PrintTarget> frmExPrint::makeTarget()
+{
+    // The test's device, or the system's default printer; none without one.
+    std::unique_ptr<PrintTarget> target;
+    if (m_deviceFactory) {
+        target = std::make_unique<PrintTarget>(m_deviceFactory(), m_dialogs);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull())
+            return {};
+        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        printer->setDocName(QFileInfo(m_listPath).completeBaseName());
+        target = std::make_unique<PrintTarget>(std::move(printer), m_dialogs);
+    }
+    target->sheet().SetupPage();
+    return target;
+}
+
 void frmExPrint::SetupPage()
 {
-    // The destination of "Stampa": the test's device, or the system's
-    // default printer. Without a printer the sheet is set up on a PDF file
-    // once the user has named one.
-    m_sheet.reset();
-    m_device.reset();
-    m_printer.reset();
+    m_target.reset();
     try {
-        if (m_deviceFactory) {
-            m_device = m_deviceFactory();
-        } else {
-            const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-            if (info.isNull())
-                return;
-            m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-            m_printer->setDocName(QFileInfo(m_listPath).completeBaseName());
-            m_device = std::make_unique<QtPrinterDevice>(*m_printer);
-        }
-        m_sheet = std::make_unique<QuestionSheet>(*m_device, m_dialogs);
-        m_sheet->SetupPage();
+        m_target = makeTarget();
     } catch (const PrinterError&) {
         // Reported when the user prints.
-        m_sheet.reset();
     }
 }
 
 bool frmExPrint::PrintSheet()
 {
-    return m_sheet->PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
-                               m_scratch.workingCopy());
+    return m_target->sheet().PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
+                                        m_scratch.workingCopy(), sheetOptions());
+}
+
+QString frmExPrint::queueName() const
+{
+    if (!m_target)
+        return {};
+    return m_target->printer() ? m_target->queueName() : m_testQueueName;
 }
 
 void frmExPrint::Option1_Click()
@@ -152,6 +229,7 @@ void frmExPrint::Text3_Change()
     const double k = ListFields::Val(m_ui->Text3->text());
     const QString prefix = QStringLiteral("Le prime              domande (");
     if (n >= k) {
+        m_option1Count = k;
         m_ui->Option1->setText(prefix + pages(k) + QStringLiteral(" pagine)"));
     } else {
         m_dialogs.message(QStringLiteral("Attenzione:"),
@@ -159,6 +237,7 @@ void frmExPrint::Text3_Change()
                                          "lista di domande è ") +
                               m_countText + QStringLiteral("."),
                           Dialogs::Icon::Stop);
+        m_option1Count = n;
         m_ui->Option1->setText(prefix + pages(n) + QStringLiteral(" pagine)"));
         m_ui->Text3->setText(m_countText); // runs Text3_Change again
     }
@@ -184,41 +263,71 @@ bool frmExPrint::preparePdf(const QString& title)
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    m_sheet.reset();
-    m_device.reset();
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setOutputFormat(QPrinter::PdfFormat);
-    m_printer->setOutputFileName(path);
-    m_printer->setDocName(QFileInfo(m_listPath).completeBaseName());
-    m_device = std::make_unique<QtPrinterDevice>(*m_printer);
-    m_sheet = std::make_unique<QuestionSheet>(*m_device, m_dialogs);
-    m_sheet->SetupPage();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setDocName(QFileInfo(m_listPath).completeBaseName());
+    m_target.reset();
+    m_target = std::make_unique<PrintTarget>(std::move(printer), m_dialogs);
+    m_target->sheet().SetupPage();
     return true;
+}
+
+void frmExPrint::offerPdfInstead(const QString& why)
+{
+    const Dialogs::Answer answer = m_dialogs.message(
+        QStringLiteral("Stampa..."),
+        why + QStringLiteral("\r\nIl foglio non è stato stampato. Salvare il foglio in PDF?"),
+        Dialogs::Icon::Exclamation, Dialogs::Buttons::YesNo);
+    bool saved = false;
+    if (answer == Dialogs::Answer::Yes) {
+        try {
+            saved = preparePdf(QStringLiteral("Salva PDF")) && PrintSheet();
+        } catch (const PrinterError& error) {
+            reportFailure(error);
+        }
+    }
+    if (saved) {
+        accept();
+        return;
+    }
+    SetupPage();
 }
 
 void frmExPrint::cmdStampa_Click()
 {
     try {
-        if (!m_sheet && !m_deviceFactory && QPrinterInfo::defaultPrinter().isNull()) {
-            if (!preparePdf(QStringLiteral("Nessuna stampante configurata: salva come PDF"))) {
-                reject();
+        // The printer failed when the dialog was loaded: try once more, so
+        // that the user sees why.
+        if (!m_target)
+            m_target = makeTarget();
+        if (!m_target &&
+            !preparePdf(QStringLiteral("Nessuna stampante configurata: salva come PDF"))) {
+            reject();
+            return;
+        }
+        const QString queue = queueName();
+        int newestJob = 0;
+        if (!queue.isEmpty()) {
+            // A queue that refuses or holds jobs would swallow the sheet.
+            const PrintQueue::State state = m_queue->state(queue);
+            if (!state.known || !state.accepting || state.stopped) {
+                offerPdfInstead(whyNot(queue, state));
+                return;
+            }
+            newestJob = m_queue->newestJob(queue);
+        }
+        if (PrintSheet() && !queue.isEmpty()) {
+            const PrintQueue::Job job = m_queue->jobAfter(queue, newestJob);
+            if (!job.accepted) {
+                QString why = QStringLiteral("La stampante \"") + queue +
+                              QStringLiteral("\" non ha accettato il foglio");
+                if (!job.reason.isEmpty())
+                    why += QStringLiteral(": ") + job.reason;
+                offerPdfInstead(why + QLatin1Char('.'));
                 return;
             }
         }
-        if (!m_sheet) {
-            // The printer failed when the dialog was loaded: try once more,
-            // so that the user sees why.
-            if (m_deviceFactory)
-                m_device = m_deviceFactory();
-            else {
-                m_printer = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(),
-                                                       QPrinter::HighResolution);
-                m_device = std::make_unique<QtPrinterDevice>(*m_printer);
-            }
-            m_sheet = std::make_unique<QuestionSheet>(*m_device, m_dialogs);
-            m_sheet->SetupPage();
-        }
-        PrintSheet();
     } catch (const PrinterError& error) {
         reportFailure(error);
     }
@@ -255,7 +364,7 @@ void frmExPrint::printPreview(QPrinter* printer)
         QuestionSheet sheet(device, m_dialogs);
         sheet.SetupPage();
         sheet.PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
-                         m_scratch.workingCopy());
+                         m_scratch.workingCopy(), sheetOptions());
     } catch (const PrinterError& error) {
         reportFailure(error);
     }

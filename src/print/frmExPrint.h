@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuestionSheet.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -7,9 +9,10 @@
 #include <memory>
 
 class Dialogs;
+class PrintQueue;
+class PrintTarget;
 class PrinterDevice;
 class QPrinter;
-class QuestionSheet;
 class ScratchDir;
 
 namespace Ui {
@@ -42,8 +45,17 @@ public:
     // P(n): 12 questions on the first page, 14 on every further one.
     static double pageEstimate(double n);
 
-    // Where PDF files go when there is no printer, or on "Salva PDF...".
+    // The spooler that "Stampa" asks whether the queue takes the sheet, and
+    // whether it took it. By default CUPS. queueName stands for the printer's
+    // name when a device factory prints (tests); without it the queue is not
+    // asked then.
+    void setPrintQueue(std::shared_ptr<PrintQueue> queue, const QString& queueName = {});
+
+    // Makes the destination of "Stampa" and sets the page up on it. Without
+    // a printer there is none until the user names a PDF file.
     void SetupPage();
+    // Prints the sheet on the current destination; false when the list could
+    // not be read (the user has been told).
     bool PrintSheet();
 
 public Q_SLOTS:
@@ -59,13 +71,27 @@ public Q_SLOTS:
 
     void done(int result) override;
 
+    // Answer key, versions and seed as the controls below the described
+    // ones set them.
+    QuestionSheet::Options sheetOptions() const;
+    // The pages the sheet of n questions takes with those options: P(n),
+    // and the key's pages, for every version.
+    double totalPages(double n) const;
+
 private:
-    static QString pages(double n);
+    QString pages(double n) const;
+    void refreshPageCounts();
     QString suggestedPdfName() const;
     // A PDF printer and the sheet on it; false when no name was chosen.
     bool preparePdf(const QString& title);
     void printPreview(QPrinter* printer);
     void reportFailure(const class PrinterError& error);
+    std::unique_ptr<PrintTarget> makeTarget();
+    QString queueName() const;
+    // The queue cannot take the sheet: says why and offers a PDF file
+    // instead. Closes the dialog once the PDF is written; otherwise it stays
+    // open on the printer.
+    void offerPdfInstead(const QString& why);
 
     std::unique_ptr<Ui::frmExPrint> m_ui;
     QString m_countText;
@@ -75,8 +101,10 @@ private:
     PrinterDeviceFactory m_deviceFactory;
 
     // The destination of "Stampa" and its sheet, made when the dialog loads.
-    std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<PrinterDevice> m_device;
-    std::unique_ptr<QuestionSheet> m_sheet;
+    std::unique_ptr<PrintTarget> m_target;
+    std::shared_ptr<PrintQueue> m_queue;
+    QString m_testQueueName;
     bool m_unloaded = false;
+    // The number of questions that the caption of Option1 counts.
+    double m_option1Count = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QuestionCheck {
@@ -102,18 +103,23 @@ QList<Problem> controlCharacters(const QuestionRecord& record)
 
 QString joinLines(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!isLineBreak(c)) {
-            out.append(c);
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* first = std::find_if(begin, end, isLineBreak);
+    if (first == end)
+        return text; // the common case: shared, not copied
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = std::copy(begin, first, out.data());
+    for (const QChar* p = first; p != end; ++p) {
+        if (!isLineBreak(*p)) {
+            *dst++ = *p;
             continue;
         }
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        out.append(QLatin1Char(' '));
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n')
+            ++p;
+        *dst++ = QLatin1Char(' ');
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 

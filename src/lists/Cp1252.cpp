@@ -15,6 +15,7 @@ struct CodePage {
     std::array<char16_t, 256> toUnicode{};
     std::array<bool, 256> defined{};
     QHash<char16_t, unsigned char> fromUnicode;
+    std::array<bool, 256> holdsLow{}; // characters below U+0100 that encode
 
     CodePage()
     {
@@ -31,6 +32,8 @@ struct CodePage {
             if (ok && !fromUnicode.contains(toUnicode[b]))
                 fromUnicode.insert(toUnicode[b], static_cast<unsigned char>(b));
         }
+        for (char16_t u = 0; u < 256; ++u)
+            holdsLow[u] = fromUnicode.contains(u);
     }
 };
 
@@ -49,6 +52,13 @@ QString describe(QChar c)
 } // namespace
 
 namespace Cp1252 {
+
+bool holds(QChar c)
+{
+    const CodePage& cp = codePage();
+    const char16_t u = c.unicode();
+    return u < 256 ? cp.holdsLow[u] : cp.fromUnicode.contains(u);
+}
 
 QString firstUnencodable(const QString& text)
 {

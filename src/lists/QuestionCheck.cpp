@@ -130,21 +130,17 @@ QString replaceQuotes(const QString& text)
     return QString(text).replace(QLatin1Char('"'), QStringLiteral("''"));
 }
 
-namespace {
-
-// True when every character is printable and in Latin-1 (so also in
-// Windows-1252): the common case, which needs no further look.
 bool plainText(const QString& text)
 {
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            return false;
+        if (u > 0xFF && !Cp1252::holds(c))
             return false;
     }
     return true;
 }
-
-} // namespace
 
 Result prepare(QuestionRecord entered)
 {

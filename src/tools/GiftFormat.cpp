@@ -4,6 +4,8 @@
 #include "QuestionCheck.h"
 #include "TextEncoding.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <optional>
 
@@ -159,7 +161,7 @@ struct Parser {
             qsizetype start;
             qsizetype end;
         };
-        QList<Answer> answers;
+        QVarLengthArray<Answer, 8> answers; // on the stack for a usual question
         bool stray = false;
         bool inFeedback = false;
         for (; i < text.size() && text[i] != u'}'; ++i) {

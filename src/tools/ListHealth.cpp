@@ -206,23 +206,15 @@ QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCop
     return groups;
 }
 
-// Every character printable and in Latin-1 (so in Windows-1252 too), and no
-// answer too long: a record that none of Salva's checks of texts or the
+// No control character, every character one a list can hold, and no answer
+// too long: a record that none of Salva's checks of texts or the
 // control-character check can fault.
 bool plainTexts(const QuestionRecord& r)
 {
-    auto plain = [](const QString& text) {
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
-                return false;
-        }
-        return true;
-    };
-    if (!plain(r.question))
+    if (!QuestionCheck::plainText(r.question))
         return false;
     for (const QString& a : r.answers)
-        if (a.size() > QuestionCheck::MaxAnswerLength || !plain(a))
+        if (a.size() > QuestionCheck::MaxAnswerLength || !QuestionCheck::plainText(a))
             return false;
     return true;
 }

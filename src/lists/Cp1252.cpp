@@ -18,6 +18,7 @@ struct CodePage {
     // Every byte from 0xA0 up is the character of the same number, as in
     // Latin-1; only 0x80 to 0x9F need the table.
     bool upperHalfIsLatin1 = true;
+    std::array<bool, 256> holdsLow{}; // characters below U+0100 that encode
 
     CodePage()
     {
@@ -36,6 +37,8 @@ struct CodePage {
             if (b >= 0xA0 && toUnicode[b] != char16_t(b))
                 upperHalfIsLatin1 = false;
         }
+        for (char16_t u = 0; u < 256; ++u)
+            holdsLow[u] = fromUnicode.contains(u);
     }
 };
 
@@ -60,6 +63,13 @@ QString describe(QChar c)
 } // namespace
 
 namespace Cp1252 {
+
+bool holds(QChar c)
+{
+    const CodePage& cp = codePage();
+    const char16_t u = c.unicode();
+    return u < 256 ? cp.holdsLow[u] : cp.fromUnicode.contains(u);
+}
 
 QString firstUnencodable(const QString& text)
 {

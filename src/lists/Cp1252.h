@@ -16,6 +16,9 @@ QByteArray encode(const QString& text);
 // characters, which encode back to the same bytes.)
 QString decode(QByteArrayView bytes);
 
+// True when the code page holds c (one table or hash look-up).
+bool holds(QChar c);
+
 // The first character of text that Windows-1252 cannot hold, or an empty
 // string when it can hold them all.
 QString firstUnencodable(const QString& text);

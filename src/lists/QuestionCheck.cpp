@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QuestionCheck {
@@ -102,18 +103,23 @@ QList<Problem> controlCharacters(const QuestionRecord& record)
 
 QString joinLines(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!isLineBreak(c)) {
-            out.append(c);
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* first = std::find_if(begin, end, isLineBreak);
+    if (first == end)
+        return text; // the common case: shared, not copied
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = std::copy(begin, first, out.data());
+    for (const QChar* p = first; p != end; ++p) {
+        if (!isLineBreak(*p)) {
+            *dst++ = *p;
             continue;
         }
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        out.append(QLatin1Char(' '));
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n')
+            ++p;
+        *dst++ = QLatin1Char(' ');
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 
@@ -124,21 +130,17 @@ QString replaceQuotes(const QString& text)
     return QString(text).replace(QLatin1Char('"'), QStringLiteral("''"));
 }
 
-namespace {
-
-// True when every character is printable and in Latin-1 (so also in
-// Windows-1252): the common case, which needs no further look.
 bool plainText(const QString& text)
 {
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            return false;
+        if (u > 0xFF && !Cp1252::holds(c))
             return false;
     }
     return true;
 }
-
-} // namespace
 
 Result prepare(QuestionRecord entered)
 {

@@ -37,6 +37,10 @@ QList<Problem> saveProblems(const QuestionRecord& record);
 // lets them pass from a list file, but the game shows them badly.
 QList<Problem> controlCharacters(const QuestionRecord& record);
 
+// No control character or line break, and every character one that a list
+// can hold: no check of a text can fault it.
+bool plainText(const QString& text);
+
 // Every line break (CR LF, CR, LF, U+2028, U+2029) becomes one space.
 QString joinLines(const QString& text);
 // A list text has no escape for a double quote: two apostrophes stand for it.

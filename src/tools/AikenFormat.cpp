@@ -4,7 +4,7 @@
 #include "QuestionCheck.h"
 #include "TextEncoding.h"
 
-#include <QRegularExpression>
+#include <optional>
 
 namespace AikenFormat {
 
@@ -26,6 +26,31 @@ char optionLetter(QStringView line)
     return char(line[0].unicode());
 }
 
+QStringView skipSpaces(QStringView s)
+{
+    while (!s.isEmpty() && s.front().isSpace())
+        s = s.sliced(1);
+    return s;
+}
+
+// X of a line "ANSWER: X" (any case, spaces around the colon and at the
+// end; X may be empty), or nothing for any other line.
+std::optional<QStringView> answerValue(QStringView line)
+{
+    if (!line.startsWith(u"ANSWER", Qt::CaseInsensitive))
+        return std::nullopt;
+    QStringView s = skipSpaces(line.sliced(6));
+    if (!s.startsWith(u':'))
+        return std::nullopt;
+    s = skipSpaces(s.sliced(1));
+    qsizetype end = 0;
+    while (end < s.size() && !s[end].isSpace())
+        ++end;
+    if (!skipSpaces(s.sliced(end)).isEmpty())
+        return std::nullopt;
+    return s.first(end);
+}
+
 } // namespace
 
 QByteArray write(const QList<QuestionRecord>& records)
@@ -43,8 +68,10 @@ QByteArray write(const QList<QuestionRecord>& records)
         }
         const bool known = r.correct == 1 || r.correct == 2 || r.correct == 3 || r.correct == 4;
         out += QLatin1String("ANSWER: ");
-        out += known ? QString(QLatin1Char(Letters[int(r.correct) - 1]))
-                     : ListText::formatNumber(r.correct);
+        if (known)
+            out += QLatin1Char(Letters[int(r.correct) - 1]);
+        else
+            out += ListText::formatNumber(r.correct);
         out += QLatin1String("\n\n");
     }
     return out.toUtf8();
@@ -52,14 +79,12 @@ QByteArray write(const QList<QuestionRecord>& records)
 
 ImportReport read(const QByteArray& bytes, int difficulty)
 {
-    static const QRegularExpression answerLine(QStringLiteral("^ANSWER\\s*:\\s*(\\S*)\\s*$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-
     ImportReport report;
     const QString text = TextEncoding::decodeText(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
+    // Views of the lines: no copy of the text per line.
+    QList<QStringView> lines = QStringView(text).split(u'\n');
+    for (QStringView& line : lines)
+        if (line.endsWith(u'\r'))
             line.chop(1);
 
     qsizetype i = 0;
@@ -71,21 +96,21 @@ ImportReport read(const QByteArray& bytes, int difficulty)
         const qsizetype start = i;
         while (i < lines.size() && !isBlank(lines[i]))
             ++i;
-        const QStringList block = lines.mid(start, i - start);
+        const QStringView* block = lines.constData() + start;
+        const qsizetype size = i - start;
         const qsizetype row = start + 1;
 
-        const QRegularExpressionMatch answer = answerLine.match(block.back());
-        if (!answer.hasMatch()) {
+        const std::optional<QStringView> answer = answerValue(block[size - 1]);
+        if (!answer) {
             report.refuseRow(row, QStringLiteral("Manca la riga «ANSWER: X» alla fine della domanda."));
             continue;
         }
         // The question is at least the first line; the options follow it.
         qsizetype firstOption = 1;
-        while (firstOption < block.size() - 1
-               && optionLetter(block[firstOption]) != 'A')
+        while (firstOption < size - 1 && optionLetter(block[firstOption]) != 'A')
             ++firstOption;
-        const QStringList options = block.mid(firstOption, block.size() - 1 - firstOption);
-        bool fourInOrder = options.size() == 4;
+        const QStringView* options = block + firstOption;
+        bool fourInOrder = size - 1 - firstOption == 4;
         for (int k = 0; fourInOrder && k < 4; ++k)
             fourInOrder = optionLetter(options[k]) == Letters[k];
         if (!fourInOrder) {
@@ -93,18 +118,25 @@ ImportReport read(const QByteArray& bytes, int difficulty)
                                                  "da «A.» a «D.»."));
             continue;
         }
-        const QString letter = answer.captured(1).toUpper();
-        const qsizetype correct =
-            letter.size() == 1 ? QByteArrayView(Letters).indexOf(letter.at(0).toLatin1()) : -1;
+        qsizetype correct = -1;
+        if (answer->size() == 1) {
+            const char16_t letter = QChar(answer->front()).toUpper().unicode();
+            if (letter >= u'A' && letter <= u'D')
+                correct = letter - u'A';
+        }
 
         QuestionRecord r;
-        r.question = block.mid(0, firstOption).join(QLatin1Char('\n'));
+        r.question = block[0].toString();
+        for (qsizetype k = 1; k < firstOption; ++k) {
+            r.question += QLatin1Char('\n');
+            r.question += block[k];
+        }
         for (int k = 0; k < 4; ++k) {
             // "A. text": the one space after the mark is layout, the rest is text.
-            QString option = options[k].mid(2);
-            if (option.startsWith(QLatin1Char(' ')))
-                option.remove(0, 1);
-            r.answers[std::size_t(k)] = option;
+            QStringView option = options[k].sliced(2);
+            if (option.startsWith(u' '))
+                option = option.sliced(1);
+            r.answers[std::size_t(k)] = option.toString();
         }
         r.correct = correct >= 0 ? double(correct + 1) : 0;
         r.difficulty = difficulty;

@@ -52,29 +52,39 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
 struct Collector {
     TextEncoding::Encoding encoding;
     ImportReport* report;
-    QList<QByteArray> fields;
+    QStringList fields; // decoded as they come
     qsizetype row = 0;
     bool first = true;
 
     static void onField(void* data, size_t length, void* self)
     {
-        static_cast<Collector*>(self)->fields.append(
-            QByteArray(static_cast<const char*>(data), qsizetype(length)));
+        Collector* c = static_cast<Collector*>(self);
+        c->fields.append(TextEncoding::decode(
+            QByteArrayView(static_cast<const char*>(data), qsizetype(length)), c->encoding));
     }
     static void onRow(int, void* self) { static_cast<Collector*>(self)->endRow(); }
 
-    QString text(qsizetype i) const { return TextEncoding::decode(fields[i], encoding); }
-
-    static bool hasDigit(QByteArrayView field)
+    static bool hasDigit(const QString& field)
     {
-        for (char c : field)
-            if (c >= '0' && c <= '9')
+        for (QChar c : field)
+            if (c >= u'0' && c <= u'9')
                 return true;
         return false;
     }
 
     static double number(const QString& text)
     {
+        // Nearly every cell is one or two plain digits.
+        if (!text.isEmpty() && text.size() <= 2) {
+            int value = 0;
+            bool digits = true;
+            for (QChar c : text) {
+                digits = digits && c >= u'0' && c <= u'9';
+                value = value * 10 + (c.unicode() - u'0');
+            }
+            if (digits)
+                return value;
+        }
         // A spreadsheet set to Italian may write a decimal comma.
         QString t = text.trimmed();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -100,11 +110,11 @@ struct Collector {
                                        .arg(Columns));
         } else {
             QuestionRecord r;
-            r.question = text(0);
+            r.question = std::move(fields[0]);
             for (int k = 0; k < 4; ++k)
-                r.answers[std::size_t(k)] = text(1 + k);
-            r.correct = number(text(5));
-            r.difficulty = number(text(6));
+                r.answers[std::size_t(k)] = std::move(fields[1 + k]);
+            r.correct = number(fields[5]);
+            r.difficulty = number(fields[6]);
             report->addQuestion(row, std::move(r));
         }
         fields.clear();

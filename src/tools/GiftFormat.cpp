@@ -4,7 +4,10 @@
 #include "QuestionCheck.h"
 #include "TextEncoding.h"
 
-#include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <optional>
 
 namespace GiftFormat {
 
@@ -40,6 +43,35 @@ QStringView trimLayoutEnd(QStringView raw)
     return raw.first(end);
 }
 
+QStringView skipSpaces(QStringView s)
+{
+    while (!s.isEmpty() && s.front().isSpace())
+        s = s.sliced(1);
+    return s;
+}
+
+// The value of a comment "// difficoltà: N" (any case, "a" for "à", spaces
+// anywhere around the words), or nothing for any other comment.
+std::optional<QStringView> difficultyValue(QStringView comment)
+{
+    QStringView s = skipSpaces(comment.sliced(2));
+    if (!s.startsWith(u"difficolt", Qt::CaseInsensitive) || s.size() < 10)
+        return std::nullopt;
+    const QChar last = s[9];
+    if (last != u'a' && last != u'A' && last != u'\u00E0' && last != u'\u00C0')
+        return std::nullopt;
+    s = skipSpaces(s.sliced(10));
+    if (!s.startsWith(u':'))
+        return std::nullopt;
+    s = skipSpaces(s.sliced(1));
+    qsizetype end = 0;
+    while (end < s.size() && !s[end].isSpace())
+        ++end;
+    if (!skipSpaces(s.sliced(end)).isEmpty())
+        return std::nullopt;
+    return s.first(end);
+}
+
 struct Parser {
     const QString& text;
     ImportReport& report;
@@ -68,9 +100,6 @@ struct Parser {
 
     void run()
     {
-        static const QRegularExpression difficultyComment(
-            QStringLiteral("^//\\s*difficolt[àa]\\s*:\\s*(\\S*)\\s*$"),
-            QRegularExpression::CaseInsensitiveOption);
         while (pos < text.size()) {
             const qsizetype end = lineEnd(pos);
             const QStringView trimmed = QStringView(text).sliced(pos, end - pos).trimmed();
@@ -79,10 +108,9 @@ struct Parser {
                 continue;
             }
             if (trimmed.startsWith(u"//")) {
-                const QRegularExpressionMatch m = difficultyComment.match(trimmed);
-                if (m.hasMatch()) {
+                if (const std::optional<QStringView> value = difficultyValue(trimmed)) {
                     bool ok = false;
-                    pending = m.captured(1).toDouble(&ok);
+                    pending = value->toDouble(&ok);
                     if (!ok)
                         pending = qQNaN();
                     hasPending = true;
@@ -133,7 +161,7 @@ struct Parser {
             qsizetype start;
             qsizetype end;
         };
-        QList<Answer> answers;
+        QVarLengthArray<Answer, 8> answers; // on the stack for a usual question
         bool stray = false;
         bool inFeedback = false;
         for (; i < text.size() && text[i] != u'}'; ++i) {
@@ -218,37 +246,47 @@ struct Parser {
 
 QString escape(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (QChar c : text) {
-        if (isSpecial(c))
-            out += QLatin1Char('\\');
-        out += c;
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* first = std::find_if(begin, end, isSpecial);
+    if (first == end)
+        return text;
+    QString out(2 * text.size(), Qt::Uninitialized);
+    QChar* dst = std::copy(begin, first, out.data());
+    for (const QChar* p = first; p != end; ++p) {
+        if (isSpecial(*p))
+            *dst++ = QLatin1Char('\\');
+        *dst++ = *p;
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 
 QString unescape(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype firstEscape = text.indexOf(u'\\');
+    if (firstEscape < 0)
+        return text.toString();
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = std::copy(text.begin(), text.begin() + firstEscape, out.data());
+    for (qsizetype i = firstEscape; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != u'\\' || i + 1 >= text.size()) {
-            out += c;
+            *dst++ = c;
             continue;
         }
         const QChar next = text[i + 1];
         if (isSpecial(next)) {
-            out += next;
+            *dst++ = next;
             ++i;
         } else if (next == u'n') {
-            out += QLatin1Char('\n');
+            *dst++ = QLatin1Char('\n');
             ++i;
         } else {
-            out += c;
+            *dst++ = c;
         }
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 

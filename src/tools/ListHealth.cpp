@@ -5,10 +5,13 @@
 #include "QuestionCheck.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace ListHealth {
 
@@ -68,6 +71,22 @@ FoldTable& foldTable()
     return *table;
 }
 
+// ASCII characters other than letters: punctuation and layout spaces become
+// a space, everything else stays. The same as the full folding gives them.
+char16_t asciiFold(char16_t c)
+{
+    static const std::array<char16_t, 0x80> table = [] {
+        std::array<char16_t, 0x80> t{};
+        for (char16_t ch = 0; ch < 0x80; ++ch) {
+            const QChar q(ch);
+            // NUL folds to nothing, as in the full folding's table.
+            t[ch] = q.isSpace() || q.isPunct() ? u' ' : ch;
+        }
+        return t;
+    }();
+    return table[c];
+}
+
 bool whole(double v, int low, int high)
 {
     return v == std::trunc(v) && v >= low && v <= high;
@@ -87,24 +106,27 @@ QList<int> Report::emptyLevels() const
 QString foldedKey(const QString& text)
 {
     FoldTable& table = foldTable();
-    QString out;
-    out.reserve(text.size());
+    // Written into a buffer of the right size at once: a folded key is never
+    // longer than the text, except when a character unfolds into several.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    QChar* const begin = dst;
     bool space = true; // drops spaces at the start
     auto put = [&](QChar c) {
         if (c == u' ') {
             space = true;
             return;
         }
-        if (space && !out.isEmpty())
-            out += QLatin1Char(' ');
+        if (space && dst != begin)
+            *dst++ = QLatin1Char(' ');
         space = false;
-        out += c;
+        *dst++ = c;
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32)
-                                       : (c == u' ' || c == u'\t') ? char16_t(u' ')
-                                                                  : table.fold(c))
+        // ASCII needs no normalization: letters fold by arithmetic.
+        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
                                     : table.fold(c);
         if (f == 0)
             continue;
@@ -112,35 +134,68 @@ QString foldedKey(const QString& text)
             put(QChar(f));
             continue;
         }
+        break; // unfolds into more than one character: the slow path below
+    }
+    if (i == text.size()) {
+        out.truncate(dst - begin);
+        return out;
+    }
+    // Rare: go on in a growing text.
+    QString rest;
+    rest.reserve(text.size() + 8);
+    rest.append(begin, dst - begin);
+    bool restSpace = space;
+    auto putRest = [&](QChar c) {
+        if (c == u' ') {
+            restSpace = true;
+            return;
+        }
+        if (restSpace && !rest.isEmpty())
+            rest += QLatin1Char(' ');
+        restSpace = false;
+        rest += c;
+    };
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+                                    : table.fold(c);
+        if (f == 0)
+            continue;
+        if (f != Many) {
+            putRest(QChar(f));
+            continue;
+        }
         if (text[i].isHighSurrogate() && i + 1 < text.size()) {
-            put(text[i]);
-            put(text[++i]);
+            putRest(text[i]);
+            putRest(text[++i]);
             continue;
         }
         for (QChar d : FoldTable::foldSlow(text[i]))
-            put(d);
+            putRest(d);
     }
-    return out;
+    return rest;
 }
 
-QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
+namespace {
+
+// The near-duplicate groups of count texts; text(i) gives the i-th, and
+// laterCopy(i) is true for a text that repeats an earlier one exactly.
+template <typename Text, typename LaterCopy>
+QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy)
 {
-    QHash<QString, qsizetype> seenExact; // text -> first number
-    seenExact.reserve(texts.size());
-    QHash<QString, qsizetype> groupOf; // folded key -> index in members
-    groupOf.reserve(texts.size());
+    QHash<QString, qsizetype> groupOf; // folded key -> 1 + index in members
+    groupOf.reserve(count);
     QList<QList<qsizetype>> members;
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (seenExact.contains(texts[i]))
+    members.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (laterCopy(i))
             continue;
-        seenExact.insert(texts[i], i + 1);
-        const QString key = foldedKey(texts[i]);
-        const auto it = groupOf.constFind(key);
-        if (it == groupOf.constEnd()) {
-            groupOf.insert(key, members.size());
+        qsizetype& group = groupOf[foldedKey(text(i))]; // one look-up; 0 when new
+        if (group == 0) {
             members.append(QList<qsizetype>{i + 1});
+            group = members.size();
         } else {
-            members[it.value()].append(i + 1);
+            members[group - 1].append(i + 1);
         }
     }
     QList<QList<qsizetype>> groups;
@@ -151,57 +206,88 @@ QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
     return groups;
 }
 
+// No control character, every character one a list can hold, and no answer
+// too long: a record that none of Salva's checks of texts or the
+// control-character check can fault.
+bool plainTexts(const QuestionRecord& r)
+{
+    if (!QuestionCheck::plainText(r.question))
+        return false;
+    for (const QString& a : r.answers)
+        if (a.size() > QuestionCheck::MaxAnswerLength || !QuestionCheck::plainText(a))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
+{
+    QSet<QStringView> seen;
+    seen.reserve(texts.size());
+    std::vector<bool> later(std::size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (seen.contains(texts[i]))
+            later[std::size_t(i)] = true;
+        else
+            seen.insert(texts[i]);
+    return groupNear(
+        texts.size(), [&](qsizetype i) -> const QString& { return texts[i]; },
+        [&](qsizetype i) { return bool(later[std::size_t(i)]); });
+}
+
 Report examine(const QList<QuestionRecord>& records)
 {
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
-    QHash<QString, qsizetype> first;
+    QHash<QStringView, qsizetype> first;
     first.reserve(records.size());
+    std::vector<bool> later(std::size_t(records.size()));
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QuestionRecord& r = records[i];
         const qsizetype number = i + 1;
-        if (whole(r.difficulty, 1, Levels))
+        const bool wholeLevel = whole(r.difficulty, 1, Levels);
+        if (wholeLevel)
             ++report.perLevel[std::size_t(r.difficulty) - 1];
         else
             ++report.outsideLevels;
 
-        for (const QuestionCheck::Problem& p : QuestionCheck::saveProblems(r))
-            save.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason, Kind::Save});
-        if (r.question.trimmed().isEmpty())
+        const bool plain = plainTexts(r);
+        if (!plain || !wholeLevel || !whole(r.correct, 1, 4))
+            for (const QuestionCheck::Problem& p : QuestionCheck::saveProblems(r))
+                save.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason, Kind::Save});
+        if (QStringView(r.question).trimmed().isEmpty())
             display.append({number, r.question, QuestionCheck::fieldName(QuestionCheck::Field::Question),
                             QStringLiteral("La domanda è vuota."), Kind::Display});
         for (int k = 0; k < 4; ++k)
-            if (r.answers[std::size_t(k)].trimmed().isEmpty())
+            if (QStringView(r.answers[std::size_t(k)]).trimmed().isEmpty())
                 display.append({number, r.question,
                                 QuestionCheck::fieldName(QuestionCheck::answerField(k)),
                                 QStringLiteral("La possibilità %1 è vuota.").arg(k + 1),
                                 Kind::Display});
-        for (const QuestionCheck::Problem& p : QuestionCheck::controlCharacters(r))
-            display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
-                            Kind::Display});
+        if (!plain)
+            for (const QuestionCheck::Problem& p : QuestionCheck::controlCharacters(r))
+                display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
+                                Kind::Display});
 
-        const auto it = first.constFind(r.question);
-        if (it == first.constEnd()) {
-            first.insert(r.question, number);
+        qsizetype& firstNumber = first[QStringView(r.question)]; // 0 when new
+        if (firstNumber == 0) {
+            firstNumber = number;
         } else {
+            later[std::size_t(i)] = true;
             ++report.duplicates;
             duplicates.append({number, r.question, QString(),
                                QStringLiteral("Doppione della domanda %1: «Elimina doppioni» la "
                                               "eliminerebbe.")
-                                   .arg(it.value()),
+                                   .arg(firstNumber),
                                Kind::Duplicate});
         }
     }
 
-    report.nearDuplicateGroups = nearDuplicateGroups(
-        [&] {
-            QStringList texts;
-            texts.reserve(records.size());
-            for (const QuestionRecord& r : records)
-                texts.append(r.question);
-            return texts;
-        }());
+    report.nearDuplicateGroups = groupNear(
+        records.size(), [&](qsizetype i) -> const QString& { return records[i].question; },
+        [&](qsizetype i) { return bool(later[std::size_t(i)]); });
     for (qsizetype g = 0; g < report.nearDuplicateGroups.size(); ++g) {
         const QList<qsizetype>& group = report.nearDuplicateGroups[g];
         QStringList numbers;

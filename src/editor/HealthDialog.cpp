@@ -1,0 +1,151 @@
+#include "HealthDialog.h"
+
+#include "Dialogs.h"
+#include "FileOps.h"
+#include "ListError.h"
+#include "Prizes.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString Title = QStringLiteral("Verifica lista");
+
+} // namespace
+
+HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& records, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_report(ListHealth::examine(records))
+{
+    setWindowTitle(Title);
+    resize(900, 680);
+
+    // Per level: one bar per difficulty, captioned with its prize.
+    m_levels = new QBarSet(QStringLiteral("Domande"));
+    qsizetype highest = 0;
+    for (int level = 1; level <= ListHealth::Levels; ++level) {
+        const qsizetype n = m_report.perLevel[std::size_t(level - 1)];
+        *m_levels << double(n);
+        highest = std::max(highest, n);
+        QString caption = QStringLiteral("%1\n%2").arg(level).arg(Prizes::forLevel(level));
+        if (n == 0)
+            caption += QStringLiteral("\n(vuoto)");
+        m_captions.append(caption);
+    }
+    auto* series = new QBarSeries;
+    series->append(m_levels);
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    chart->legend()->hide();
+    chart->setTitle(QStringLiteral("Domande per livello di vincita"));
+    auto* categories = new QBarCategoryAxis;
+    categories->append(m_captions);
+    chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto* values = new QValueAxis;
+    values->setRange(0, double(std::max<qsizetype>(highest, 1)) * 1.15);
+    values->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+
+    auto* view = new QChartView(chart, this);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(300);
+
+    QString total = QStringLiteral("Totale: %1 domande.").arg(m_report.total);
+    if (m_report.outsideLevels > 0)
+        total += QStringLiteral(" Difficoltà fuori da 1-15: %1.").arg(m_report.outsideLevels);
+    m_total = new QLabel(total, this);
+    QStringList empty;
+    for (int level : m_report.emptyLevels())
+        empty.append(QString::number(level));
+    auto* emptyLabel = new QLabel(this);
+    if (!empty.isEmpty()) {
+        // Thin levels make the game repeat questions: say it where it shows.
+        emptyLabel->setText(QStringLiteral("Livelli senza domande: %1").arg(empty.join(QStringLiteral(", "))));
+        emptyLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    }
+
+    // Problems: one row each, the question number kept for the double-click.
+    m_problems = new QTableWidget(int(m_report.problems.size()), 3, this);
+    m_problems->setHorizontalHeaderLabels(
+        {QStringLiteral("Domanda n."), QStringLiteral("Testo"), QStringLiteral("Problema")});
+    m_problems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_problems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_problems->verticalHeader()->setVisible(false);
+    m_problems->horizontalHeader()->setStretchLastSection(true);
+    m_problems->setColumnWidth(1, 280);
+    for (int row = 0; row < m_report.problems.size(); ++row) {
+        const ListHealth::Problem& p = m_report.problems[row];
+        auto* number = new QTableWidgetItem(QString::number(p.number));
+        number->setData(Qt::UserRole, int(p.number - 1));
+        const QString what = p.field.isEmpty() ? p.what : p.field + QStringLiteral(": ") + p.what;
+        auto* text = new QTableWidgetItem(p.question);
+        text->setToolTip(p.question);
+        auto* problem = new QTableWidgetItem(what);
+        problem->setToolTip(what);
+        m_problems->setItem(row, 0, number);
+        m_problems->setItem(row, 1, text);
+        m_problems->setItem(row, 2, problem);
+    }
+    connect(m_problems, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (const QTableWidgetItem* item = m_problems->item(row, 0))
+            Q_EMIT questionActivated(item->data(Qt::UserRole).toInt());
+    });
+
+    auto* exportButton = new QPushButton(QStringLiteral("Esporta rapporto..."), this);
+    auto* close = new QPushButton(QStringLiteral("Chiudi"), this);
+    exportButton->setObjectName(QStringLiteral("exportReport"));
+    close->setObjectName(QStringLiteral("close"));
+    exportButton->setEnabled(!m_report.problems.isEmpty());
+    connect(exportButton, &QPushButton::clicked, this, &HealthDialog::exportReport);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new QLabel(QStringLiteral("Problemi trovati: %1").arg(m_report.problems.size()), this), 1);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view, 3);
+    layout->addWidget(m_total);
+    layout->addWidget(emptyLabel);
+    layout->addWidget(m_problems, 2);
+    layout->addLayout(buttons);
+}
+
+bool HealthDialog::exportReport()
+{
+    QString path = m_dialogs.saveFile(QStringLiteral("Esporta rapporto"),
+                                      QStringLiteral("File CSV|*.csv"),
+                                      QStringLiteral("rapporto.csv"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    try {
+        FileOps::current().replaceAtomically(path, ListHealth::reportCsv(m_report));
+    } catch (const ListError& e) {
+        m_dialogs.message(QStringLiteral("Esporta rapporto"),
+                          e.message() + QStringLiteral(" Il rapporto non è stato scritto."),
+                          Dialogs::Icon::Critical);
+        return false;
+    }
+    return true;
+}

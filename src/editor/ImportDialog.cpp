@@ -1,0 +1,189 @@
+#include "ImportDialog.h"
+
+#include "CsvFormat.h"
+#include "Dialogs.h"
+#include "FileOps.h"
+#include "ListError.h"
+#include "ListText.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using QuestionFormat::Format;
+
+const QString Title = QStringLiteral("Importa domande");
+
+QTableWidget* makeTable(const QStringList& headers, QWidget* parent)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+QTableWidgetItem* cell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setToolTip(text);
+    return item;
+}
+
+} // namespace
+
+ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs)
+{
+    setWindowTitle(Title);
+    resize(820, 560);
+
+    m_file = new QLineEdit(this);
+    m_file->setReadOnly(true);
+    auto* browse = new QPushButton(QStringLiteral("Sfoglia..."), this);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(browse);
+
+    m_format = new QComboBox(this);
+    m_format->addItem(QStringLiteral("CSV (foglio di calcolo)"), int(Format::Csv));
+    m_format->addItem(QStringLiteral("Aiken"), int(Format::Aiken));
+    m_format->addItem(QStringLiteral("GIFT"), int(Format::Gift));
+
+    m_difficulty = new QSpinBox(this);
+    m_difficulty->setRange(1, 15);
+    m_difficulty->setToolTip(QStringLiteral("La difficoltà delle domande che non ne hanno una "
+                                            "(tutte, nel formato Aiken)."));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("File:"), fileRow);
+    form->addRow(QStringLiteral("Formato:"), m_format);
+    form->addRow(QStringLiteral("Difficoltà se manca:"), m_difficulty);
+
+    QStringList headers = CsvFormat::header();
+    m_preview = makeTable(headers, this);
+    m_refused = makeTable({QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")},
+                          this);
+    m_summary = new QLabel(this);
+
+    m_import = new QPushButton(QStringLiteral("Importa"), this);
+    m_cancel = new QPushButton(QStringLiteral("Annulla"), this);
+    m_import->setEnabled(false);
+    m_import->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_summary, 1);
+    buttons->addWidget(m_import);
+    buttons->addWidget(m_cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Domande lette:"), this));
+    layout->addWidget(m_preview, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Righe rifiutate:"), this));
+    layout->addWidget(m_refused, 1);
+    layout->addLayout(buttons);
+
+    connect(browse, &QPushButton::clicked, this, &ImportDialog::chooseFile);
+    connect(m_format, &QComboBox::currentIndexChanged, this, &ImportDialog::refresh);
+    connect(m_difficulty, &QSpinBox::valueChanged, this, &ImportDialog::refresh);
+    connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool ImportDialog::chooseFile()
+{
+    const QString path = m_dialogs.openFile(
+        Title, QStringLiteral("File di domande|*.csv;*.txt;*.gift|File CSV|*.csv|Aiken|*.txt|"
+                              "GIFT|*.gift"));
+    return !path.isEmpty() && loadFile(path);
+}
+
+bool ImportDialog::loadFile(const QString& path)
+{
+    QByteArray bytes;
+    try {
+        bytes = FileOps::current().readAll(path);
+    } catch (const ListError& e) {
+        m_dialogs.message(Title, e.message() + QStringLiteral(" Nessuna domanda è stata importata."),
+                          Dialogs::Icon::Critical);
+        return false;
+    }
+    m_path = path;
+    m_bytes = std::move(bytes);
+    m_file->setText(path);
+    // Setting the format reads the file once; keep it to one reading.
+    const QSignalBlocker block(m_format);
+    if (const std::optional<Format> f = QuestionFormat::fromPath(path))
+        m_format->setCurrentIndex(m_format->findData(int(*f)));
+    refresh();
+    return true;
+}
+
+void ImportDialog::setFormat(Format format)
+{
+    m_format->setCurrentIndex(m_format->findData(int(format)));
+}
+
+Format ImportDialog::format() const
+{
+    return Format(m_format->currentData().toInt());
+}
+
+void ImportDialog::setDifficulty(int difficulty)
+{
+    m_difficulty->setValue(difficulty);
+}
+
+QList<QuestionRecord> ImportDialog::records() const
+{
+    return result() == QDialog::Accepted ? m_report.questions : QList<QuestionRecord>{};
+}
+
+void ImportDialog::refresh()
+{
+    if (m_path.isEmpty())
+        return;
+    m_report = QuestionFormat::read(format(), m_bytes, m_difficulty->value());
+
+    m_preview->setRowCount(0);
+    m_preview->setRowCount(int(m_report.questions.size()));
+    for (int row = 0; row < m_report.questions.size(); ++row) {
+        const QuestionRecord& r = m_report.questions[row];
+        m_preview->setItem(row, 0, cell(r.question));
+        for (int k = 0; k < 4; ++k)
+            m_preview->setItem(row, 1 + k, cell(r.answers[std::size_t(k)]));
+        m_preview->setItem(row, 5, cell(ListText::formatNumber(r.correct)));
+        m_preview->setItem(row, 6, cell(ListText::formatNumber(r.difficulty)));
+    }
+
+    m_refused->setRowCount(0);
+    m_refused->setRowCount(int(m_report.refused.size()));
+    for (int row = 0; row < m_report.refused.size(); ++row) {
+        const RefusedRow& r = m_report.refused[row];
+        m_refused->setItem(row, 0, cell(QString::number(r.row)));
+        m_refused->setItem(row, 1, cell(r.field));
+        m_refused->setItem(row, 2, cell(r.reason));
+    }
+
+    m_summary->setText(m_report.summary());
+    m_import->setEnabled(!m_report.questions.isEmpty());
+}
+
+QList<QuestionRecord> ImportDialog::run(Dialogs& dialogs, QWidget* parent)
+{
+    ImportDialog dialog(dialogs, parent);
+    if (!dialog.chooseFile() || dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.records();
+}

@@ -1,0 +1,55 @@
+#include "ListExport.h"
+
+#include "Dialogs.h"
+#include "FileOps.h"
+#include "ListError.h"
+#include "ListFile.h"
+#include "QuestionFormat.h"
+
+#include <QFileInfo>
+
+namespace ListExport {
+
+namespace {
+
+const QString Title = QStringLiteral("Esporta lista");
+
+} // namespace
+
+QString filter()
+{
+    return QStringLiteral("File CSV|*.csv|Aiken|*.txt|GIFT|*.gift");
+}
+
+QString withExtension(const QString& path)
+{
+    if (QuestionFormat::fromPath(path))
+        return path;
+    return path + QStringLiteral(".csv");
+}
+
+bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath)
+{
+    const QString chosen = dialogs.saveFile(
+        Title, filter(), QFileInfo(listPath).completeBaseName() + QStringLiteral(".csv"));
+    if (chosen.isEmpty())
+        return false;
+    const QString path = withExtension(chosen);
+    const QuestionFormat::Format format = *QuestionFormat::fromPath(path);
+    try {
+        const QList<QuestionRecord> records = ListFile::read(scratch, listPath);
+        FileOps::current().replaceAtomically(path, QuestionFormat::write(format, records));
+        dialogs.message(Title, QStringLiteral("Domande esportate: %1, nel file %2.")
+                                   .arg(records.size())
+                                   .arg(displayName(path)),
+                        Dialogs::Icon::Information);
+        return true;
+    } catch (const ListError& e) {
+        dialogs.message(Title, e.message() + QStringLiteral(" Il file non è stato scritto; la "
+                                                            "lista non è cambiata."),
+                        Dialogs::Icon::Critical);
+        return false;
+    }
+}
+
+} // namespace ListExport

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class Dialogs;
+class ScratchDir;
+
+// "Esporta lista": the list at listPath written as a question file (CSV,
+// Aiken or GIFT, by the extension chosen; CSV when there is none), put in
+// place in one step. The list itself is only read.
+namespace ListExport {
+
+// The filter of the save dialog: "File CSV (*.csv)", "Aiken (*.txt)",
+// "GIFT (*.gift)".
+QString filter();
+
+// The chosen path with ".csv" added when its extension names no format.
+QString withExtension(const QString& path);
+
+// Asks for the file through dialogs, writes it and says how it went. False
+// when the user cancelled or something failed (the message has been shown).
+bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath);
+
+} // namespace ListExport

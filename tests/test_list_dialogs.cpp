@@ -1,0 +1,257 @@
+// The dialogs of the Lista menu on scripted dialogs: what the import preview
+// shows and returns, what export writes, and what the list check shows.
+#include "HealthDialog.h"
+#include "ImportDialog.h"
+#include "ListExport.h"
+#include "ListFile.h"
+#include "QuestionFormat.h"
+#include "ScratchDir.h"
+#include "ScriptedDialogs.h"
+#include "TestLists.h"
+
+#include <QApplication>
+#include <QBarSet>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using QuestionFormat::Format;
+
+namespace {
+
+QStringList rowTexts(const QTableWidget* table, int row)
+{
+    QStringList texts;
+    for (int c = 0; c < table->columnCount(); ++c)
+        texts.append(table->item(row, c) ? table->item(row, c)->text() : QString());
+    return texts;
+}
+
+// Header, two good rows, a long answer, a row of six fields, a difficulty of 0.
+const QByteArray SmallCsv = "Domanda;Possibilità 1;Possibilità 2;Possibilità 3;Possibilità 4;"
+                            "Risposta corretta;Difficoltà\r\n"
+                            "Capitale d'Italia?;Roma;Milano;\"Napoli; forse\";Torino;1;3\r\n"
+                            "Quanto fa 2+2?;3;4;5;6;2;1\r\n"
+                            "Troppo lunga?;a;1234567890123456789012345678901;c;d;1;2\r\n"
+                            "Sei campi;a;b;c;d;1\r\n"
+                            "Difficoltà zero?;a;b;c;d;4;0\r\n";
+
+QuestionRecord q(const QString& text, int difficulty)
+{
+    return TestLists::record(text, 1, difficulty);
+}
+
+} // namespace
+
+class TestListDialogs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void importPreviewShowsQuestionsAndRefusals()
+    {
+        TestLists::writeBytes(path("small.csv"), SmallCsv);
+        ScriptedDialogs dialogs;
+        dialogs.answerText(path("small.csv"));
+        ImportDialog dialog(dialogs);
+        QVERIFY(dialog.chooseFile());
+        QCOMPARE(dialog.format(), Format::Csv);
+
+        const QTableWidget* preview = dialog.previewTable();
+        QCOMPARE(preview->columnCount(), 7);
+        QCOMPARE(preview->horizontalHeaderItem(0)->text(), QStringLiteral("Domanda"));
+        QCOMPARE(preview->horizontalHeaderItem(6)->text(), QStringLiteral("Difficoltà"));
+        QCOMPARE(preview->rowCount(), 2);
+        QCOMPARE(rowTexts(preview, 0), (QStringList{"Capitale d'Italia?", "Roma", "Milano",
+                                                     "Napoli; forse", "Torino", "1", "3"}));
+
+        // Rows counted from 1 with the header: the refused ones are 4, 5 and 6.
+        const QTableWidget* refused = dialog.refusedTable();
+        QCOMPARE(refused->rowCount(), 3);
+        QCOMPARE(rowTexts(refused, 0).mid(0, 2), (QStringList{"4", "Possibilità 2"}));
+        QCOMPARE(rowTexts(refused, 1).mid(0, 2), (QStringList{"5", ""}));
+        QVERIFY(rowTexts(refused, 1)[2].contains("6 campi"));
+        QCOMPARE(rowTexts(refused, 2).mid(0, 2), (QStringList{"6", "Difficoltà"}));
+        QVERIFY(dialog.importButton()->isEnabled());
+    }
+
+    // Aiken has no difficulty: the field of the dialog gives it, and changing
+    // the field reads the file again.
+    void importDifficultyFieldAppliesToAiken()
+    {
+        TestLists::writeBytes(path("quiz.txt"), "Prima?\nA. a\nB. b\nC. c\nD. d\nANSWER: B\n");
+        ScriptedDialogs dialogs;
+        ImportDialog dialog(dialogs);
+        QVERIFY(dialog.loadFile(path("quiz.txt")));
+        QCOMPARE(dialog.format(), Format::Aiken);
+        dialog.setDifficulty(9);
+        QCOMPARE(dialog.report().questions.size(), 1);
+        QCOMPARE(dialog.report().questions[0].difficulty, 9.0);
+        QCOMPARE(dialog.report().questions[0].correct, 2.0);
+        QCOMPARE(rowTexts(dialog.previewTable(), 0)[6], QStringLiteral("9"));
+    }
+
+    void importButtonsDecideWhatIsReturned_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("returned");
+        QTest::newRow("Importa") << "Importa" << 2;
+        QTest::newRow("Annulla") << "Annulla" << 0;
+    }
+    void importButtonsDecideWhatIsReturned()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, returned);
+        TestLists::writeBytes(path("small.csv"), SmallCsv);
+        ScriptedDialogs dialogs;
+        dialogs.answerText(path("small.csv"));
+        QString clicked;
+        // The preview is modal: press the button once it is up.
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<ImportDialog*>(w); d && d->isVisible()) {
+                    QPushButton* b = button == "Importa" ? d->importButton() : d->cancelButton();
+                    clicked = b->text();
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+        });
+        const QList<QuestionRecord> records = ImportDialog::run(dialogs, nullptr);
+        QCOMPARE(clicked, button);
+        QCOMPARE(records.size(), returned);
+        if (returned > 0)
+            QCOMPARE(records[1].question, QStringLiteral("Quanto fa 2+2?"));
+    }
+
+    void importWithNothingValidCannotBeConfirmed()
+    {
+        TestLists::writeBytes(path("bad.gift"), "// difficoltà: 3\nSenza risposte\n\n");
+        ScriptedDialogs dialogs;
+        ImportDialog dialog(dialogs);
+        QVERIFY(dialog.loadFile(path("bad.gift")));
+        QCOMPARE(dialog.format(), Format::Gift);
+        QCOMPARE(dialog.previewTable()->rowCount(), 0);
+        QCOMPARE(dialog.refusedTable()->rowCount(), 1);
+        QVERIFY(!dialog.importButton()->isEnabled());
+    }
+
+    void importOfMissingFileSaysSo()
+    {
+        ScriptedDialogs dialogs;
+        ImportDialog dialog(dialogs);
+        QVERIFY(!dialog.loadFile(path("nessuno.csv")));
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages()[0].icon, Dialogs::Icon::Critical);
+    }
+
+    // The format follows the extension chosen; without one it is CSV.
+    void exportWritesTheChosenFormat_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << "out.csv" << "out.csv" << int(Format::Csv);
+        QTest::newRow("aiken") << "out.txt" << "out.txt" << int(Format::Aiken);
+        QTest::newRow("gift") << "out.gift" << "out.gift" << int(Format::Gift);
+        QTest::newRow("no extension") << "out" << "out.csv" << int(Format::Csv);
+    }
+    void exportWritesTheChosenFormat()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(int, format);
+        const QList<QuestionRecord> list = {q("Prima è?", 4), q("Seconda; sì", 15)};
+        TestLists::writeList(path("lista.dom"), list);
+        QFile::remove(path(written));
+        ScratchDir scratch(path("scratch"));
+        ScriptedDialogs dialogs;
+        dialogs.answerText(path(chosen));
+        QVERIFY(ListExport::exportList(dialogs, scratch, path("lista.dom")));
+        QCOMPARE(dialogs.shown()[0].kind, ScriptedDialogs::Kind::SaveFile);
+        QCOMPARE(TestLists::bytes(path(written)), QuestionFormat::write(Format(format), list));
+        QVERIFY(TestLists::files(scratch.path()).isEmpty());
+    }
+
+    void exportOfUnreadableListWritesNothing()
+    {
+        TestLists::writeBytes(path("rotta.dom"), ListFile::encipher("\"a\",\"b\"\r\n"));
+        QFile::remove(path("rotta.csv"));
+        ScratchDir scratch(path("scratch"));
+        ScriptedDialogs dialogs;
+        dialogs.answerText(path("rotta.csv"));
+        QVERIFY(!ListExport::exportList(dialogs, scratch, path("rotta.dom")));
+        QVERIFY(!QFile::exists(path("rotta.csv")));
+        QCOMPARE(dialogs.messages().last().icon, Dialogs::Icon::Critical);
+    }
+
+    // Levels 1, 3 (twice) and 15; every other level is empty and marked.
+    void chartCountsQuestionsPerLevel()
+    {
+        const QList<QuestionRecord> list = {q("Uno", 1), q("Tre", 3), q("Tre bis", 3), q("Ultima", 15),
+                                            q("Fuori", 0)};
+        ScriptedDialogs dialogs;
+        HealthDialog dialog(dialogs, list);
+        const QBarSet* set = dialog.levelSet();
+        QCOMPARE(set->count(), 15);
+        QList<double> values;
+        for (int i = 0; i < set->count(); ++i)
+            values.append(set->at(i));
+        QCOMPARE(values, (QList<double>{1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+        const QStringList captions = dialog.levelCaptions();
+        QCOMPARE(captions[0], QStringLiteral("1\n50 Euro"));
+        QCOMPARE(captions[1], QStringLiteral("2\n100 Euro\n(vuoto)"));
+        QCOMPARE(captions[14], QStringLiteral("15\n1.000.000 Euro"));
+        QVERIFY(dialog.totalLabel()->text().contains("Totale: 5"));
+    }
+
+    void problemsTableListsEachProblemAndActivatesItsQuestion()
+    {
+        const QList<QuestionRecord> list = {
+            q("Chi ha scritto l'Inferno?", 1),          // index 0
+            q("Buona", 2),                              // 1
+            q("  chi ha scritto l INFERNO", 3),         // 2: near-duplicate of 0
+            q("Buona", 4),                              // 3: exact duplicate of 1
+            TestLists::record("Corretta cinque", 5, 5), // 4: Salva refuses it
+        };
+        ScriptedDialogs dialogs;
+        HealthDialog dialog(dialogs, list);
+        QTableWidget* table = dialog.problemsTable();
+        QCOMPARE(table->rowCount(), 4);
+        QStringList numbers;
+        for (int row = 0; row < table->rowCount(); ++row)
+            numbers.append(table->item(row, 0)->text());
+        QCOMPARE(numbers, (QStringList{"5", "4", "1", "3"}));
+        QVERIFY(table->item(0, 2)->text().startsWith("Risposta corretta: "));
+        QVERIFY(table->item(2, 2)->text().contains("gruppo 1"));
+
+        QSignalSpy activated(&dialog, &HealthDialog::questionActivated);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect rect = table->visualItemRect(table->item(3, 1));
+        // A double-click is a press, a release and a second press as a double-click.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated[0][0].toInt(), 2);
+    }
+
+    void reportIsExportedAsCsv()
+    {
+        const QList<QuestionRecord> list = {q("Doppia", 1), q("Doppia", 2)};
+        QFile::remove(path("rapporto.csv"));
+        ScriptedDialogs dialogs;
+        dialogs.answerText(path("rapporto"));
+        HealthDialog dialog(dialogs, list);
+        QVERIFY(dialog.exportReport());
+        QCOMPARE(TestLists::bytes(path("rapporto.csv")), ListHealth::reportCsv(dialog.report()));
+    }
+};
+
+QTEST_MAIN(TestListDialogs)
+#include "test_list_dialogs.moc"

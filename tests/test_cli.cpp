@@ -1,6 +1,7 @@
 // quorvo-lists run as a program: exit codes, messages, and that a refused
 // command leaves the list as it was.
 #include "ListFile.h"
+#include "ListLock.h"
 #include "TestLists.h"
 
 #include <QProcess>
@@ -117,6 +118,26 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("ora ne contiene 5"), qPrintable(r.err));
         QCOMPARE(TestLists::readList(path("list.dom")).back().question, "d");
+    }
+
+    // A list that another editor is changing is left alone: said, exit 2.
+    void lockedListIsLeftAlone_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("import") << QStringList{"import", "--skip-invalid", "bad.csv", "list.dom"};
+        QTest::newRow("dedupe") << QStringList{"dedupe", "list.dom"};
+        QTest::newRow("merge") << QStringList{"merge", "list.dom", "list.dom"};
+    }
+
+    void lockedListIsLeftAlone()
+    {
+        QFETCH(QStringList, args);
+        const QByteArray before = TestLists::bytes(path("list.dom"));
+        const ListLock held(path("list.dom"));
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("è in uso da un altro editor"), qPrintable(r.err));
+        QCOMPARE(TestLists::bytes(path("list.dom")), before);
     }
 
     // Export to standard output, then import from the file into a new list.

@@ -2,12 +2,16 @@
 
 #include "FileOps.h"
 #include "ListFile.h"
+#include "ListLock.h"
 
 namespace ListChanges {
 
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
                               const QList<QuestionRecord>& records)
 {
+    // Another editor or program never changes the list in between.
+    const ListLock lock(path);
+    requireRegularFile(path);
     AppendOutcome outcome;
     QList<QuestionRecord> list;
     if (FileOps::current().size(path) < 0)
@@ -22,6 +26,7 @@ AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
     return outcome;
 }
 
+// Duplicate removal and merging take the locks of their lists themselves.
 DuplicateRemoval::Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
                                            const QString& path)
 {

@@ -11,7 +11,7 @@ class ScratchDir;
 
 // Every change of a list file made by import, duplicate removal and merging
 // outside the window goes through here, each one a single atomic replacement
-// of the list file (all or nothing).
+// of the list file (all or nothing), under the list's lock (ListLock).
 namespace ListChanges {
 
 struct AppendOutcome {
@@ -22,7 +22,8 @@ struct AppendOutcome {
 
 // Appends records at the end of the list at path, creating the list when
 // there is no file at path. Throws ListError, with the file unchanged, when
-// the list does not read or a text cannot be written.
+// another editor holds the list, the path is not a regular file, the list
+// does not read or a text cannot be written.
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
                               const QList<QuestionRecord>& records);
 

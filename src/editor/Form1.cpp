@@ -2,6 +2,8 @@
 
 #include "ui_Form1.h"
 
+#include "Prizes.h"
+
 #include "FieldText.h"
 #include "QuestionListModel.h"
 
@@ -134,13 +136,6 @@ void flattenLineBreaks(QLineEdit* box)
     });
 }
 
-// Prize texts of the difficulties 1 to 15.
-constexpr std::array<const char16_t*, 15> Prizes = {
-    u"50 Euro",      u"100 Euro",     u"200 Euro",       u"300 Euro",      u"500 Euro",
-    u"1.000 Euro",   u"2.000 Euro",   u"4.000 Euro",     u"8.000 Euro",    u"16.000 Euro",
-    u"35.000 Euro",  u"70.000 Euro",  u"150.000 Euro",   u"300.000 Euro",  u"1.000.000 Euro",
-};
-
 } // namespace
 
 Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& toolDir,
@@ -249,10 +244,7 @@ void Form1::Command10_Click() { spin(m_ui->Text8, -1, 1, 15); }
 
 QString Form1::prizeFor(const QString& difficultyText)
 {
-    for (int level = 1; level <= int(Prizes.size()); ++level)
-        if (difficultyText == QString::number(level))
-            return QString::fromUtf16(Prizes[level - 1]);
-    return {};
+    return Prizes::forText(difficultyText);
 }
 
 void Form1::Text8_Change()

@@ -29,4 +29,12 @@ QString forText(const QString& text)
     return {};
 }
 
+QString forDifficulty(double difficulty)
+{
+    for (int level = 1; level <= Levels; ++level)
+        if (difficulty == double(level))
+            return forLevel(level);
+    return {};
+}
+
 } // namespace Prizes

@@ -15,4 +15,7 @@ QString forLevel(int level);
 // one (no spaces, no leading zeros).
 QString forText(const QString& text);
 
+// The prize of a stored difficulty: only the whole numbers 1 to 15 have one.
+QString forDifficulty(double difficulty);
+
 } // namespace Prizes

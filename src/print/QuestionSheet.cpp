@@ -5,7 +5,7 @@
 #include "ListError.h"
 #include "ListText.h"
 #include "PrinterDevice.h"
-#include "PrizeTable.h"
+#include "Prizes.h"
 #include "SheetShuffle.h"
 
 #include <QFile>
@@ -358,7 +358,7 @@ void QuestionSheet::printKey(const QString& title, const QString& version, const
                 cell(true, x + 10, y, QString::number(entry.number) + QLatin1Char('.'));
                 cell(false, x + 13, y, letterOf(entry.correct));
                 cell(true, x + 31, y, ListText::formatNumber(entry.difficulty));
-                cell(true, x + 57, y, PrizeTable::prizeFor(entry.difficulty));
+                cell(true, x + 57, y, Prizes::forDifficulty(entry.difficulty));
             }
         }
         if (next < key.size()) {

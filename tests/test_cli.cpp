@@ -140,6 +140,28 @@ private Q_SLOTS:
         QCOMPARE(TestLists::bytes(path("list.dom")), before);
     }
 
+    // Under a file-size limit the import fails with its message, exit 2, and
+    // the list stays as it was (the program is not killed by the limit).
+    void fileSizeLimitIsAMessage()
+    {
+        QByteArray csv = "Domanda;Possibilità 1;Possibilità 2;Possibilità 3;Possibilità 4;Risposta corretta;Difficoltà\r\n";
+        for (int k = 0; k < 3000; ++k)
+            csv += "Domanda numero " + QByteArray::number(k) + "?;a;b;c;d;1;2\r\n";
+        TestLists::writeBytes(path("many.csv"), csv);
+        const QByteArray before = TestLists::bytes(path("list.dom"));
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("ulimit -f 100; exec \"$0\" import many.csv list.dom"),
+                 QStringLiteral(QUORVO_LISTS_BINARY)});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains("supera la dimensione massima"), qPrintable(err));
+        QCOMPARE(TestLists::bytes(path("list.dom")), before);
+    }
+
     // Export to standard output, then import from the file into a new list.
     void exportImportDedupeMerge()
     {

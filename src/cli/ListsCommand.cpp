@@ -1,5 +1,7 @@
 #include "ListsCommand.h"
 
+#include "UserDirs.h"
+
 #include "FileOps.h"
 #include "ListChanges.h"
 #include "ListError.h"
@@ -150,26 +152,19 @@ int ListsCommand::run(const QStringList& arguments)
 
 const ScratchDir& ListsCommand::scratch()
 {
-    if (!m_scratch) {
-        // Private to this run (0700), in memory where the user has a runtime
-        // directory; removed with everything in it when the run ends.
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-        m_tempDir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/quorvo-lists-XXXXXX"));
-        if (!m_tempDir->isValid())
-            throw ListError(QStringLiteral("Impossibile creare una cartella temporanea: %1.")
-                                .arg(m_tempDir->errorString()));
-        m_scratch = std::make_unique<ScratchDir>(m_tempDir->filePath(QStringLiteral("lavoro")));
-    }
+    // A private directory of this run beside those of the running editors
+    // (0700, in memory where the user has a runtime directory), removed when
+    // the run ends; if the run is killed, the next editor or run removes it.
+    if (!m_scratch)
+        m_scratch = std::make_unique<ScratchDir>(
+            ScratchDir::acquire(UserDirs::base() + QStringLiteral("/scratch")));
     return *m_scratch;
 }
 
+// Duplicate removal keeps its files in the same private directory.
 const ScratchDir& ListsCommand::toolDir()
 {
-    scratch();
-    if (!m_toolDir)
-        m_toolDir = std::make_unique<ScratchDir>(m_tempDir->filePath(QStringLiteral("strumenti")));
-    return *m_toolDir;
+    return scratch();
 }
 
 int ListsCommand::exportList(const QStringList& args)

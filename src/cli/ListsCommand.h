@@ -7,7 +7,6 @@
 #include <optional>
 
 class QCommandLineParser;
-class QTemporaryDir;
 class ScratchDir;
 
 // The commands of quorvo-lists. Exit codes: 0 success, 1 input refused or
@@ -42,8 +41,6 @@ private:
     bool allowOnly(const QString& command, const QStringList& options);
 
     std::unique_ptr<QCommandLineParser> m_parser;
-    std::unique_ptr<QTemporaryDir> m_tempDir;
     std::unique_ptr<ScratchDir> m_scratch;
-    std::unique_ptr<ScratchDir> m_toolDir;
     QString m_usageError;
 };

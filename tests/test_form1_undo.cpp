@@ -1,7 +1,7 @@
 // Undo and redo of the changes made in the window, and the commands import,
 // export and list check of the menu "Lista", judged by the list file's bytes.
-#include "Form1.h"
 #include "EditorFixture.h"
+#include "Form1.h"
 #include "HealthDialog.h"
 #include "ImportDialog.h"
 #include "ListFile.h"
@@ -29,8 +29,7 @@ const QByteArray TwoRowsCsv = "Domanda;Possibilità 1;Possibilità 2;Possibilit�
                               "Importata due?;e;f;g;h;2;4\r\n";
 
 // Presses "Importa" (or "Annulla") of the import preview once it is up.
-void pressInPreview(bool import)
-{
+void pressInPreview(bool import) {
     QTimer::singleShot(0, [import] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<ImportDialog*>(w); d && d->isVisible())
@@ -38,8 +37,7 @@ void pressInPreview(bool import)
     });
 }
 
-QStringList textsOf(const QByteArray& listFile)
-{
+QStringList textsOf(const QByteArray& listFile) {
     return ListText::questionTexts(ListText::parseList(ListFile::encipher(listFile)));
 }
 
@@ -48,8 +46,7 @@ struct UndoEditor : Editor {
     QByteArray opened;
 
     // A list with a duplicate, so that every kind of change changes it.
-    void openList()
-    {
+    void openList() {
         listPath = openNew(QStringLiteral("lista.dom"),
                            numbered({QStringLiteral("Alfa"), QStringLiteral("Beta"),
                                      QStringLiteral("Gamma"), QStringLiteral("Beta")}));
@@ -57,8 +54,7 @@ struct UndoEditor : Editor {
         dialogs.clear();
     }
 
-    void change(const QString& kind)
-    {
+    void change(const QString& kind) {
         if (kind == QLatin1String("aggiungi")) {
             fill({"Nuova?", "a", "b", "c", "d", "1", "5"});
             window->Command1_Click();
@@ -73,7 +69,8 @@ struct UndoEditor : Editor {
             window->setEventInterval(0);
             window->dopp_Click();
         } else if (kind == QLatin1String("unisci")) {
-            const QString other = list(QStringLiteral("altra.dom"), records(2, QStringLiteral("Altra")));
+            const QString other =
+                list(QStringLiteral("altra.dom"), records(2, QStringLiteral("Altra")));
             dialogs.answerText(listPath);
             dialogs.answerText(other);
             window->unisci_Click();
@@ -96,16 +93,14 @@ struct UndoEditor : Editor {
 };
 
 // The row of the problems table for question number (1-based); -1 when none.
-int problemRow(const QTableWidget* table, int number)
-{
+int problemRow(const QTableWidget* table, int number) {
     for (int row = 0; row < table->rowCount(); ++row)
         if (table->item(row, 0)->text() == QString::number(number))
             return row;
     return -1;
 }
 
-void doubleClickProblem(HealthDialog* dialog, int number)
-{
+void doubleClickProblem(HealthDialog* dialog, int number) {
     QTableWidget* table = dialog->problemsTable();
     const int row = problemRow(table, number);
     QVERIFY(row >= 0);
@@ -123,19 +118,23 @@ private Q_SLOTS:
     void init() { ListLock::setDefaultWaitMs(200); }
     void cleanup() { ListLock::setDefaultWaitMs(2000); }
 
-    void undoAndRedoEachChange_data()
-    {
+    void undoAndRedoEachChange_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("label");
-        QTest::newRow("add") << "aggiungi" << "Aggiungi domanda";
-        QTest::newRow("Salva") << "salva" << "Salva domanda 2";
-        QTest::newRow("Cancella") << "cancella" << "Cancella domanda 3";
-        QTest::newRow("Elimina doppioni") << "doppioni" << "Elimina doppioni";
-        QTest::newRow("Unisci") << "unisci" << "Unisci liste";
-        QTest::newRow("import") << "importa" << "Importa 2 domande";
+        QTest::newRow("add") << "aggiungi"
+                             << "Aggiungi domanda";
+        QTest::newRow("Salva") << "salva"
+                               << "Salva domanda 2";
+        QTest::newRow("Cancella") << "cancella"
+                                  << "Cancella domanda 3";
+        QTest::newRow("Elimina doppioni") << "doppioni"
+                                          << "Elimina doppioni";
+        QTest::newRow("Unisci") << "unisci"
+                                << "Unisci liste";
+        QTest::newRow("import") << "importa"
+                                << "Importa 2 domande";
     }
-    void undoAndRedoEachChange()
-    {
+    void undoAndRedoEachChange() {
         QFETCH(QString, kind);
         QFETCH(QString, label);
         UndoEditor e;
@@ -176,11 +175,11 @@ private Q_SLOTS:
 
     // Back through every change to the list as it was opened, and forward
     // again to the last one.
-    void undoEverythingThenRedoEverything()
-    {
+    void undoEverythingThenRedoEverything() {
         UndoEditor e;
         e.openList();
-        const QStringList kinds = {"aggiungi", "salva", "cancella", "doppioni", "unisci", "importa"};
+        const QStringList kinds = {"aggiungi", "salva",  "cancella",
+                                   "doppioni", "unisci", "importa"};
         for (const QString& kind : kinds)
             e.change(kind);
         const QByteArray last = bytes(e.listPath);
@@ -201,14 +200,12 @@ private Q_SLOTS:
 
     // Another editor changed the list: undo and redo write nothing, the list
     // is shown as it is now, and the history is gone.
-    void refusedWhenChangedElsewhere_data()
-    {
+    void refusedWhenChangedElsewhere_data() {
         QTest::addColumn<bool>("redo");
         QTest::newRow("undo") << false;
         QTest::newRow("redo") << true;
     }
-    void refusedWhenChangedElsewhere()
-    {
+    void refusedWhenChangedElsewhere() {
         QFETCH(bool, redo);
         UndoEditor e;
         e.openList();
@@ -230,8 +227,7 @@ private Q_SLOTS:
 
     // Undo is a change of the file like any other: a list locked by another
     // editor stays as it is, and the step can be undone later.
-    void undoOfLockedListWaits()
-    {
+    void undoOfLockedListWaits() {
         UndoEditor e;
         e.openList();
         e.change(QStringLiteral("cancella"));
@@ -251,16 +247,14 @@ private Q_SLOTS:
 
     // Another list, or the same one opened again, starts with nothing to
     // undo; so does a merge into a list other than the current one.
-    void anotherListStartsANewHistory_data()
-    {
+    void anotherListStartsANewHistory_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Carica lista") << "carica";
         QTest::newRow("reopened") << "riapri";
         QTest::newRow("Nuova lista") << "nuova";
         QTest::newRow("Unisci into another list") << "unisci";
     }
-    void anotherListStartsANewHistory()
-    {
+    void anotherListStartsANewHistory() {
         QFETCH(QString, how);
         UndoEditor e;
         e.openList();
@@ -268,7 +262,8 @@ private Q_SLOTS:
         e.change(QStringLiteral("cancella"));
         e.undo();
         QVERIFY(e.canUndo() && e.canRedo());
-        const QString other = e.list(QStringLiteral("altra.dom"), records(3, QStringLiteral("Altra")));
+        const QString other =
+            e.list(QStringLiteral("altra.dom"), records(3, QStringLiteral("Altra")));
         if (how == QLatin1String("carica")) {
             e.open(other);
         } else if (how == QLatin1String("riapri")) {
@@ -289,16 +284,14 @@ private Q_SLOTS:
 
     // The questions imported are appended in one change; a stale view, a
     // locked list or a cancelled preview changes nothing.
-    void importAppendsInOneChange_data()
-    {
+    void importAppendsInOneChange_data() {
         QTest::addColumn<QString>("situation");
         QTest::newRow("accepted") << "accepted";
         QTest::newRow("cancelled") << "cancelled";
         QTest::newRow("changed elsewhere") << "stale";
         QTest::newRow("locked by another editor") << "locked";
     }
-    void importAppendsInOneChange()
-    {
+    void importAppendsInOneChange() {
         QFETCH(QString, situation);
         UndoEditor e;
         e.openList();
@@ -325,7 +318,8 @@ private Q_SLOTS:
             QCOMPARE(expected, ListText::parseList(ListFile::encipher(before)));
             QCOMPARE(e.ui().Text1->text(), QStringLiteral("6"));
             QCOMPARE(messages.size(), 1);
-            QCOMPARE(messages[0].text, QStringLiteral("Sono state importate 2 domande nella lista."));
+            QCOMPARE(messages[0].text,
+                     QStringLiteral("Sono state importate 2 domande nella lista."));
             e.undo(); // one step takes both back
             QCOMPARE(bytes(e.listPath), before);
             return;
@@ -348,15 +342,15 @@ private Q_SLOTS:
 
     // With no list open, each command says so; during a duplicate-removal
     // pass the commands are off.
-    void commandsNeedAListAndWaitForThePass()
-    {
+    void commandsNeedAListAndWaitForThePass() {
         UndoEditor e;
         const QList<QAction*> commands = {e.ui().importa, e.ui().esporta, e.ui().verifica};
         for (QAction* command : commands) {
             e.dialogs.clear();
             command->trigger();
             QCOMPARE(e.dialogs.shown().size(), 1);
-            QVERIFY(e.dialogs.shown()[0].text.startsWith(QStringLiteral("Nessuna lista è aperta.")));
+            QVERIFY(
+                e.dialogs.shown()[0].text.startsWith(QStringLiteral("Nessuna lista è aperta.")));
         }
 
         e.openList();
@@ -384,8 +378,7 @@ private Q_SLOTS:
 
     // Double-clicking a problem of the list check selects its question, also
     // after Salva moved questions and when an equal question went before it.
-    void problemSelectsItsQuestion()
-    {
+    void problemSelectsItsQuestion() {
         UndoEditor e;
         const QuestionRecord bad = record(QStringLiteral("Senza livello"), 1, 0);
         e.openNew(QStringLiteral("verifica.dom"),

@@ -14,13 +14,11 @@ using namespace TestLists;
 
 namespace {
 
-QByteArray listBytes(int questions, const QString& prefix = QStringLiteral("Domanda"))
-{
+QByteArray listBytes(int questions, const QString& prefix = QStringLiteral("Domanda")) {
     return ListFile::encipher(ListText::formatList(records(questions, prefix)));
 }
 
-QStringList undoLabels(ListHistory history)
-{
+QStringList undoLabels(ListHistory history) {
     QStringList labels;
     while (history.canUndo()) {
         labels.append(history.undoStep().label);
@@ -43,8 +41,7 @@ private Q_SLOTS:
 
     // Undo and redo walk the steps; a new change after an undo drops what
     // could have been redone; a change that left the bytes alone is no step.
-    void undoRedoWalkTheSteps()
-    {
+    void undoRedoWalkTheSteps() {
         const QByteArray v0 = listBytes(1), v1 = listBytes(2), v2 = listBytes(3), v3 = listBytes(4);
         ListHistory h;
         QVERIFY(!h.canUndo() && !h.canRedo());
@@ -75,8 +72,7 @@ private Q_SLOTS:
 
     // The oldest steps go first, by count and by memory. Each list here is
     // the same size; consecutive steps share the list between them.
-    void boundDropsOldest_data()
-    {
+    void boundDropsOldest_data() {
         QTest::addColumn<int>("maxSteps");
         QTest::addColumn<int>("maxLists"); // memory bound, in lists held
         QTest::addColumn<QStringList>("kept");
@@ -85,8 +81,7 @@ private Q_SLOTS:
         QTest::newRow("bytes") << 50 << 3 << QStringList{"5", "4"};
         QTest::newRow("one step too large") << 50 << 1 << QStringList{};
     }
-    void boundDropsOldest()
-    {
+    void boundDropsOldest() {
         QFETCH(int, maxSteps);
         QFETCH(int, maxLists);
         QFETCH(QStringList, kept);
@@ -111,15 +106,15 @@ private Q_SLOTS:
 
     // restore puts the bytes back when the file is what the caller expects,
     // and reports what it read and wrote.
-    void restorePutsBytesBack()
-    {
+    void restorePutsBytesBack() {
         ScratchDir scratch(path(QStringLiteral("scratch")));
         const QString list = path(QStringLiteral("lista.dom"));
         writeList(list, records(3));
         const QByteArray opened = bytes(list);
 
-        const ListChange::Result change = ListChange::apply(
-            scratch, list, ListFingerprint::of(opened), [](QList<QuestionRecord>& r) { r.removeAt(1); });
+        const ListChange::Result change =
+            ListChange::apply(scratch, list, ListFingerprint::of(opened),
+                              [](QList<QuestionRecord>& r) { r.removeAt(1); });
         QCOMPARE(change.before, opened);
         QCOMPARE(change.after, bytes(list));
         QCOMPARE(change.fingerprint, ListFingerprint::of(change.after));
@@ -135,15 +130,13 @@ private Q_SLOTS:
 
     // Changed elsewhere, locked by another editor, or bytes that are no
     // list: nothing is written.
-    void restoreRefused_data()
-    {
+    void restoreRefused_data() {
         QTest::addColumn<QString>("why");
         QTest::newRow("changed elsewhere") << "stale";
         QTest::newRow("locked") << "locked";
         QTest::newRow("not a list") << "broken";
     }
-    void restoreRefused()
-    {
+    void restoreRefused() {
         QFETCH(QString, why);
         ScratchDir scratch(path(QStringLiteral("scratch")));
         const QString list = path(QStringLiteral("rifiuto.dom"));

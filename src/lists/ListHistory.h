@@ -47,6 +47,6 @@ private:
 
     int m_maxSteps;
     qint64 m_maxBytes;
-    QList<Step> m_steps; // oldest first
+    QList<Step> m_steps;  // oldest first
     qsizetype m_done = 0; // steps in effect: those before m_done
 };

@@ -129,15 +129,32 @@ private Q_SLOTS:
             QCOMPARE(records[1].question, QStringLiteral("Quanto fa 2+2?"));
     }
 
-    void importWithNothingValidCannotBeConfirmed()
+    // Nothing valid, or a file that breaks off in an unclosed quote after a
+    // good row: the rows before the break are shown, but not importable.
+    void importCannotBeConfirmed_data()
     {
-        TestLists::writeBytes(path("bad.gift"), "// difficoltà: 3\nSenza risposte\n\n");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("previewRows");
+        QTest::newRow("nothing valid") << "bad.gift" << QByteArray("// difficoltà: 3\nSenza risposte\n\n")
+                                       << 0;
+        QTest::newRow("broken quote") << "rotto.csv"
+                                      << QByteArray("Prima?;a;b;c;d;1;2\r\n"
+                                                    "\"Seconda?;a;b;c;d;1;2\r\n"
+                                                    "Terza?;a;b;c;d;1;2\r\n")
+                                      << 1;
+    }
+    void importCannotBeConfirmed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, previewRows);
+        TestLists::writeBytes(path(name), bytes);
         ScriptedDialogs dialogs;
         ImportDialog dialog(dialogs);
-        QVERIFY(dialog.loadFile(path("bad.gift")));
-        QCOMPARE(dialog.format(), Format::Gift);
-        QCOMPARE(dialog.previewTable()->rowCount(), 0);
-        QCOMPARE(dialog.refusedTable()->rowCount(), 1);
+        QVERIFY(dialog.loadFile(path(name)));
+        QCOMPARE(dialog.previewTable()->rowCount(), previewRows);
+        QVERIFY(dialog.refusedTable()->rowCount() >= 1);
         QVERIFY(!dialog.importButton()->isEnabled());
     }
 

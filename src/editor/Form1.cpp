@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
@@ -192,6 +193,14 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     connect(ui.dopp, &QAction::triggered, this, &Form1::dopp_Click);
     connect(ui.ttt, &QAction::triggered, this, &Form1::ttt_Click);
     connect(ui.lista, &QMenu::aboutToShow, this, &Form1::refreshRecentLists);
+    connect(ui.importa, &QAction::triggered, this, &Form1::importa_Click);
+    connect(ui.esporta, &QAction::triggered, this, &Form1::esporta_Click);
+    connect(ui.verifica, &QAction::triggered, this, &Form1::verifica_Click);
+    connect(ui.annullaModifica, &QAction::triggered, this, &Form1::annullaModifica_Click);
+    connect(ui.ripetiModifica, &QAction::triggered, this, &Form1::ripetiModifica_Click);
+    ui.annullaModifica->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ui.ripetiModifica->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 
     Form_Load();
 

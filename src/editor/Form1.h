@@ -2,11 +2,13 @@
 
 #include "ListFingerprint.h"
 #include "FileStamp.h"
+#include "ListHistory.h"
 #include "QuestionRecord.h"
 #include "RecentLists.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include <optional>
 
 class Dialogs;
+class HealthDialog;
 class ListError;
 class PrinterDevice;
 class QCloseEvent;
@@ -122,6 +125,22 @@ public Q_SLOTS:
     // that no longer exists is shown disabled.
     void refreshRecentLists();
     void openRecentList(const QString& path);
+    // Appends the questions of a CSV, Aiken or GIFT file in one change.
+    void importa_Click();
+    void esporta_Click();
+    // Opens the list check beside the window (modeless).
+    void verifica_Click();
+    // Takes the last change of the list back / makes it again, as one
+    // change of the file.
+    void annullaModifica_Click();
+    void ripetiModifica_Click();
+    // Selects the question of row index of the list the check was opened
+    // on, found again in the list as it is now.
+    void showCheckedQuestion(int index);
+
+public:
+    // The list check opened last, while it is open; for tests.
+    HealthDialog* healthDialog() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,7 +165,9 @@ private:
     void showFailure(const ListError& error);
     // The list file was changed elsewhere: shows the list as it is now and
     // says so; the entry fields keep what the user typed.
-    void showStale(const StaleListError& error);
+    // The changes made so far can no longer be undone; extra, when given,
+    // is added to the message.
+    void showStale(const StaleListError& error, const QString& extra = {});
     // With no list open: says so and returns false.
     bool requireOpenList();
     // The file-dialog filter of every list command.
@@ -160,7 +181,8 @@ private:
     std::optional<QuestionRecord> checkedQuestion();
     // Rewrites the list in one change of the file: record removedIndex goes
     // (when >= 0) and appended, when given, becomes the last record; then
-    // refills the list box. Reports a failure and returns false.
+    // refills the list box and records the change for undo. Reports a
+    // failure and returns false.
     bool rewriteList(int removedIndex, const QuestionRecord* appended);
 
     void spin(QLineEdit* field, int delta, int low, int high);
@@ -199,4 +221,26 @@ private:
     FileStamp m_recordsStamp;
     void keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp);
     void forgetRecords();
+    // The records of the list as the list box shows it: the kept ones while
+    // the file is unchanged, else read again (a list changed elsewhere is
+    // shown as it is now, as a change would). Empty after a failure, which
+    // has been shown.
+    std::optional<QList<QuestionRecord>> shownRecords();
+
+    // --- undo and redo (Form1_Lista.cpp) ---
+    ListHistory m_history; // of the current list in this window
+    void recordChange(const QString& label, const QByteArray& before, const QByteArray& after);
+    // The change made by a command that reports only the new fingerprint:
+    // the file is read back for its bytes. When it no longer matches
+    // (changed by another editor in between), the history goes.
+    void recordChangeOfFile(const QString& label, const QByteArray& before,
+                            const ListFingerprint& written);
+    void forgetHistory();
+    void updateHistoryActions();
+    void restoreChange(bool redo);
+
+    // --- the list check (Form1_Lista.cpp) ---
+    QPointer<HealthDialog> m_health;
+    QString m_healthPath;                 // the list it was opened on
+    QList<QuestionRecord> m_healthRecords; // the records it shows
 };

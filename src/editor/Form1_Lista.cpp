@@ -1,9 +1,18 @@
-// The menu "Lista" and the ways a list opens from outside the window: the
-// command line and a file dropped on the window.
+// The menu "Lista" (undo and redo, import, export, the list check, recent
+// lists) and the ways a list opens from outside the window: the command line
+// and a file dropped on the window.
 #include "Form1.h"
 #include "ui_Form1.h"
 
 #include "Dialogs.h"
+#include "FileOps.h"
+#include "HealthDialog.h"
+#include "ImportDialog.h"
+#include "ListChange.h"
+#include "ListError.h"
+#include "ListExport.h"
+#include "ListFile.h"
+#include "QuestionListModel.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,6 +21,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
+
+#include <algorithm>
 
 void Form1::refreshRecentLists()
 {
@@ -117,4 +128,212 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     default:
         return QMainWindow::eventFilter(watched, event);
     }
+}
+
+// --- undo and redo ---
+
+void Form1::recordChange(const QString& label, const QByteArray& before, const QByteArray& after)
+{
+    m_history.record(label, before, after);
+    updateHistoryActions();
+}
+
+void Form1::recordChangeOfFile(const QString& label, const QByteArray& before,
+                               const ListFingerprint& written)
+{
+    try {
+        const QByteArray after = FileOps::current().readAll(ListPath);
+        if (ListFingerprint::of(after) == written) {
+            recordChange(label, before, after);
+            return;
+        }
+    } catch (const ListError&) {
+    }
+    // Not the list this window wrote: undo would overwrite another change.
+    forgetHistory();
+}
+
+void Form1::forgetHistory()
+{
+    m_history.clear();
+    updateHistoryActions();
+}
+
+void Form1::updateHistoryActions()
+{
+    QAction* undo = m_ui->annullaModifica;
+    QAction* redo = m_ui->ripetiModifica;
+    undo->setEnabled(m_history.canUndo() && !busy());
+    undo->setText(m_history.canUndo()
+                      ? QStringLiteral("Annulla: %1").arg(m_history.undoStep().label)
+                      : QStringLiteral("Annulla ultima modifica"));
+    redo->setEnabled(m_history.canRedo() && !busy());
+    redo->setText(m_history.canRedo()
+                      ? QStringLiteral("Ripeti: %1").arg(m_history.redoStep().label)
+                      : QStringLiteral("Ripeti modifica"));
+}
+
+void Form1::annullaModifica_Click()
+{
+    restoreChange(false);
+}
+
+void Form1::ripetiModifica_Click()
+{
+    restoreChange(true);
+}
+
+void Form1::restoreChange(bool redo)
+{
+    if (busy() || ListPath.isEmpty() || !(redo ? m_history.canRedo() : m_history.canUndo()))
+        return;
+    const ListHistory::Step step = redo ? m_history.redoStep() : m_history.undoStep();
+    ListChange::Result result;
+    try {
+        // Only while the file is what this window wrote last.
+        result = ListChange::restore(m_scratch, ListPath, m_shownFingerprint,
+                                     redo ? step.after : step.before);
+    } catch (const StaleListError& e) {
+        showStale(e, QStringLiteral("Le modifiche fatte prima in questa finestra non possono più "
+                                    "essere annullate né ripetute."));
+        return;
+    } catch (const ListError& e) {
+        showFailure(e);
+        return;
+    }
+    if (redo)
+        m_history.redone();
+    else
+        m_history.undone();
+    // The selection goes (its row may hold another question now); the
+    // fields keep what they show.
+    showList(result.records);
+    m_shownFingerprint = result.fingerprint;
+    keepRecords(result.records, FileStamp::of(ListPath));
+    updateHistoryActions();
+}
+
+// --- import, export, the list check ---
+
+void Form1::importa_Click()
+{
+    if (busy() || !requireOpenList())
+        return;
+    const QList<QuestionRecord> imported = ImportDialog::run(m_dialogs, this);
+    if (imported.isEmpty())
+        return;
+    ListChange::Result result;
+    try {
+        // All questions in one change, or none.
+        result = ListChange::apply(m_scratch, ListPath, m_shownFingerprint,
+                                   [&](QList<QuestionRecord>& records) { records.append(imported); });
+    } catch (const StaleListError& e) {
+        showStale(e);
+        return;
+    } catch (const ListError& e) {
+        showFailure(e);
+        return;
+    }
+    showList(result.records);
+    m_shownFingerprint = result.fingerprint;
+    keepRecords(result.records, FileStamp::of(ListPath));
+    const qsizetype n = imported.size();
+    recordChange(n == 1 ? QStringLiteral("Importa 1 domanda")
+                        : QStringLiteral("Importa %1 domande").arg(n),
+                 result.before, result.after);
+    m_dialogs.message(QStringLiteral("Importa domande"),
+                      n == 1 ? QStringLiteral("È stata importata 1 domanda nella lista.")
+                             : QStringLiteral("Sono state importate %1 domande nella lista.").arg(n),
+                      Dialogs::Icon::Information);
+}
+
+void Form1::esporta_Click()
+{
+    if (busy() || !requireOpenList())
+        return;
+    ListExport::exportList(m_dialogs, m_scratch, ListPath);
+}
+
+std::optional<QList<QuestionRecord>> Form1::shownRecords()
+{
+    if (m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches())
+        return m_records;
+    try {
+        const FileStamp stamp = FileStamp::of(ListPath);
+        ListFingerprint found;
+        QList<QuestionRecord> records = ListFile::read(m_scratch, ListPath, &found);
+        if (m_shownFingerprint && *m_shownFingerprint != found)
+            showStale(StaleListError(ListPath, records, found));
+        keepRecords(records, stamp);
+        return records;
+    } catch (const ListError& e) {
+        m_dialogs.message(QStringLiteral("Errore"), e.message(), Dialogs::Icon::Critical);
+        return std::nullopt;
+    }
+}
+
+void Form1::verifica_Click()
+{
+    if (busy() || !requireOpenList())
+        return;
+    const std::optional<QList<QuestionRecord>> records = shownRecords();
+    if (!records)
+        return;
+    if (m_health)
+        m_health->close();
+    m_healthPath = ListPath;
+    m_healthRecords = *records;
+    auto* dialog = new HealthDialog(m_dialogs, m_healthRecords, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &HealthDialog::questionActivated, this, &Form1::showCheckedQuestion);
+    m_health = dialog;
+    dialog->show();
+}
+
+void Form1::showCheckedQuestion(int index)
+{
+    if (busy() || index < 0 || index >= m_healthRecords.size())
+        return;
+    if (ListPath != m_healthPath) {
+        m_dialogs.message(QStringLiteral("Verifica lista"),
+                          QStringLiteral("La lista verificata non è più quella aperta."),
+                          Dialogs::Icon::Exclamation);
+        return;
+    }
+    const std::optional<QList<QuestionRecord>> current = shownRecords();
+    if (!current)
+        return;
+    // Changes made since the check may have moved the question (Salva puts
+    // a changed question last): it is found again as the same occurrence
+    // among equal questions, or the last one left when earlier ones went.
+    const QuestionRecord& wanted = m_healthRecords.at(index);
+    const qsizetype occurrence = std::count(m_healthRecords.cbegin(),
+                                            m_healthRecords.cbegin() + index, wanted);
+    int found = -1;
+    qsizetype seen = 0;
+    for (qsizetype k = 0; k < current->size(); ++k) {
+        if (current->at(k) != wanted)
+            continue;
+        found = int(k);
+        if (seen++ == occurrence)
+            break;
+    }
+    if (found < 0) {
+        m_dialogs.message(QStringLiteral("Verifica lista"),
+                          QStringLiteral("La domanda «%1» non è più nella lista.")
+                              .arg(wanted.question),
+                          Dialogs::Icon::Exclamation);
+        return;
+    }
+    if (selection() == found)
+        domandevecchie_Click();
+    else
+        setSelection(found);
+    m_ui->domandevecchie->scrollTo(m_questions->index(found));
+    activateWindow();
+}
+
+HealthDialog* Form1::healthDialog() const
+{
+    return m_health.data();
 }

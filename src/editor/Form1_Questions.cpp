@@ -47,16 +47,19 @@ void Form1::showFailure(const ListError& error)
                       Dialogs::Icon::Critical);
 }
 
-void Form1::showStale(const StaleListError& error)
+void Form1::showStale(const StaleListError& error, const QString& extra)
 {
     showList(error.current());
     m_shownFingerprint = error.fingerprint();
     forgetRecords(); // the next selection reads the list as it is now
-    m_dialogs.message(QStringLiteral("Attenzione:"),
-                      error.message()
-                          + QStringLiteral("\nNessuna modifica è stata fatta; i campi conservano "
-                                           "quanto scritto."),
-                      Dialogs::Icon::Exclamation);
+    // Undoing now would throw away what the other editor wrote.
+    forgetHistory();
+    QString text = error.message()
+                   + QStringLiteral("\nNessuna modifica è stata fatta; i campi conservano "
+                                    "quanto scritto.");
+    if (!extra.isEmpty())
+        text += QLatin1Char('\n') + extra;
+    m_dialogs.message(QStringLiteral("Attenzione:"), text, Dialogs::Icon::Exclamation);
 }
 
 void Form1::enableEditCommands()
@@ -167,6 +170,7 @@ bool Form1::openList(const QString& path)
     m_shownFingerprint = fingerprint;
     keepRecords(records, stamp);
     enableEditCommands();
+    forgetHistory();
     m_recentLists.add(path);
     return true;
 }
@@ -203,6 +207,7 @@ void Form1::newlist_Click()
     m_shownFingerprint = fingerprint;
     keepRecords({}, FileStamp::of(path));
     enableEditCommands();
+    forgetHistory();
     m_recentLists.add(path);
 }
 
@@ -344,6 +349,11 @@ bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
         showList(result.records);
         m_shownFingerprint = result.fingerprint;
         keepRecords(result.records, FileStamp::of(ListPath));
+        const QString label =
+            removedIndex < 0 ? QStringLiteral("Aggiungi domanda")
+            : appended       ? QStringLiteral("Salva domanda %1").arg(removedIndex + 1)
+                             : QStringLiteral("Cancella domanda %1").arg(removedIndex + 1);
+        recordChange(label, result.before, result.after);
         return true;
     } catch (const StaleListError& e) {
         showStale(e);

@@ -9,6 +9,7 @@
 #include "FileOps.h"
 #include "ListChange.h"
 #include "ListError.h"
+#include "ListLock.h"
 #include "ListMerge.h"
 #include "ListSearch.h"
 #include "QuestionListModel.h"
@@ -33,6 +34,19 @@ void Form1::dopp_Click()
     Ui::Form1& ui = *m_ui;
     const int total = m_questions->rowCount();
 
+    // The list as it is before the pass, for undo; the pass checks the same
+    // fingerprint under the list's lock.
+    QByteArray before;
+    try {
+        before = ListChange::currentBytes(m_scratch, ListPath, m_shownFingerprint);
+    } catch (const StaleListError& e) {
+        showStale(e);
+        return;
+    } catch (const ListError& e) {
+        showFailure(e);
+        return;
+    }
+
     // While the pass runs and yields to the window, no other list command
     // may start: the menu commands are off as well (Esci stays, and stops
     // the pass through closeEvent).
@@ -40,8 +54,9 @@ void Form1::dopp_Click()
     const QList<QWidget*> controls = passControls();
     for (QWidget* control : controls)
         control->setEnabled(false);
-    const QList<QAction*> commands = {ui.newlist, ui.carica, ui.stampas,
-                                      ui.unisci,  ui.dopp,   ui.ttt};
+    const QList<QAction*> commands = {ui.newlist, ui.carica,  ui.stampas,  ui.unisci,
+                                      ui.dopp,    ui.ttt,     ui.importa,  ui.esporta,
+                                      ui.verifica, ui.annullaModifica, ui.ripetiModifica};
     QList<bool> commandsEnabled;
     for (QAction* command : commands) {
         commandsEnabled.append(command->isEnabled());
@@ -103,6 +118,10 @@ void Form1::dopp_Click()
         forgetRecords(); // the next selection reads the list it left
     }
     endPass();
+    if (!stale && !failure && !outcome.cancelled)
+        recordChangeOfFile(QStringLiteral("Elimina doppioni"), before, outcome.fingerprint);
+    else
+        updateHistoryActions();
 
     if (m_closeRequested) {
         m_closeRequested = false;
@@ -128,9 +147,20 @@ void Form1::unisci_Click()
     if (second.isEmpty())
         return;
 
+    // Into the current list: one more change of it, made only while the
+    // file is still the list shown, and undone like the others.
+    const bool intoCurrent =
+        !ListPath.isEmpty() && ListLock::keyFor(first) == ListLock::keyFor(ListPath);
     ListMerge::Outcome outcome;
+    QByteArray before;
     try {
-        outcome = ListMerge::mergeLists(m_scratch, first, second);
+        if (intoCurrent)
+            before = ListChange::currentBytes(m_scratch, ListPath, m_shownFingerprint);
+        outcome = ListMerge::mergeLists(m_scratch, first, second,
+                                        intoCurrent ? m_shownFingerprint : std::nullopt);
+    } catch (const StaleListError& e) {
+        showStale(e);
+        return;
     } catch (const ListError& e) {
         showFailure(e);
         return;
@@ -149,6 +179,11 @@ void Form1::unisci_Click()
     forgetRecords(); // the next selection reads the merged list
     enableEditCommands();
     m_ui->stampas->setEnabled(true);
+    // Another list became the current one: its history starts here.
+    if (intoCurrent)
+        recordChangeOfFile(QStringLiteral("Unisci liste"), before, outcome.fingerprint);
+    else
+        forgetHistory();
 }
 
 void Form1::ttt_Click()

@@ -177,7 +177,9 @@ void ImportDialog::refresh()
     }
 
     m_summary->setText(m_report.summary());
-    m_import->setEnabled(!m_report.questions.isEmpty());
+    // A file that broke off (an unclosed quote) is refused whole, as on the
+    // command line: the rows before the break are not all the file holds.
+    m_import->setEnabled(m_report.complete && !m_report.questions.isEmpty());
 }
 
 QList<QuestionRecord> ImportDialog::run(Dialogs& dialogs, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
+#include "ScratchDir.h"
 
 StaleListError::StaleListError(const QString& path, QList<QuestionRecord> current,
                                ListFingerprint fingerprint)
@@ -12,22 +13,72 @@ StaleListError::StaleListError(const QString& path, QList<QuestionRecord> curren
                     .arg(displayName(path))),
       m_current(std::move(current)), m_fingerprint(fingerprint) {}
 
+namespace {
+
+// The file at path as on disk, as the list reader takes it: a missing file
+// is an error, and a file of 0 or 1 byte is an empty list.
+QByteArray readBytes(const QString& path) {
+    requireRegularFile(path);
+    FileOps& fs = FileOps::current();
+    const qint64 n = fs.size(path);
+    if (n < 0)
+        throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.")
+                            .arg(displayName(path)));
+    return n == 0 ? QByteArray() : fs.readAll(path);
+}
+
+QList<QuestionRecord> records(const ScratchDir& scratch, const QByteArray& bytes) {
+    // No plain text stays on disk after a command, also one left by another.
+    ScratchGuard guard({scratch.workingCopy()});
+    return ListText::parseList(bytes.size() < 2 ? QByteArray() : ListFile::encipher(bytes));
+}
+
+// Throws StaleListError when bytes no longer match expected.
+void requireExpected(const ScratchDir& scratch, const QString& path,
+                     const std::optional<ListFingerprint>& expected, const QByteArray& bytes) {
+    const ListFingerprint found = ListFingerprint::of(bytes);
+    if (expected && *expected != found)
+        throw StaleListError(path, records(scratch, bytes), found);
+}
+
+} // namespace
+
 namespace ListChange {
 
 Result apply(const ScratchDir& scratch, const QString& path,
              const std::optional<ListFingerprint>& expected, const Edit& edit) {
     const ListLock lock(path);
-    ListFingerprint found;
     Result result;
-    result.records = ListFile::read(scratch, path, &found);
-    if (expected && *expected != found)
-        throw StaleListError(path, std::move(result.records), found);
+    result.before = readBytes(path);
+    requireExpected(scratch, path, expected, result.before);
+    result.records = records(scratch, result.before);
     if (edit)
         edit(result.records);
-    const QByteArray enciphered = ListFile::encipher(ListText::formatList(result.records));
-    FileOps::current().replaceAtomically(path, enciphered);
-    result.fingerprint = ListFingerprint::of(enciphered);
+    result.after = ListFile::encipher(ListText::formatList(result.records));
+    FileOps::current().replaceAtomically(path, result.after);
+    result.fingerprint = ListFingerprint::of(result.after);
     return result;
+}
+
+Result restore(const ScratchDir& scratch, const QString& path,
+               const std::optional<ListFingerprint>& expected, const QByteArray& bytes) {
+    const ListLock lock(path);
+    Result result;
+    result.before = readBytes(path);
+    requireExpected(scratch, path, expected, result.before);
+    // Read before anything is written: bytes that are not a list stay out.
+    result.records = records(scratch, bytes);
+    FileOps::current().replaceAtomically(path, bytes);
+    result.after = bytes;
+    result.fingerprint = ListFingerprint::of(bytes);
+    return result;
+}
+
+QByteArray currentBytes(const ScratchDir& scratch, const QString& path,
+                        const std::optional<ListFingerprint>& expected) {
+    QByteArray bytes = readBytes(path);
+    requireExpected(scratch, path, expected, bytes);
+    return bytes;
 }
 
 ListFingerprint createEmpty(const QString& path, bool mustBeMissing) {

@@ -4,6 +4,7 @@
 #include "ListFingerprint.h"
 #include "QuestionRecord.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -34,6 +35,8 @@ namespace ListChange {
 struct Result {
     QList<QuestionRecord> records; // the list as now written
     ListFingerprint fingerprint;   // of the file as now written
+    QByteArray before;             // the enciphered file as it was read
+    QByteArray after;              // the enciphered file as now written
 };
 
 using Edit = std::function<void(QList<QuestionRecord>& records)>;
@@ -45,6 +48,20 @@ using Edit = std::function<void(QList<QuestionRecord>& records)>;
 // list does not read, edit throws, or a file step fails.
 Result apply(const ScratchDir& scratch, const QString& path,
              const std::optional<ListFingerprint>& expected, const Edit& edit);
+
+// Under the list's lock: when the file at path still matches expected,
+// puts bytes (an enciphered list, as a Result's before or after held it) at
+// path atomically; otherwise throws StaleListError and writes nothing. Used to
+// take a change back and to make it again.
+Result restore(const ScratchDir& scratch, const QString& path,
+               const std::optional<ListFingerprint>& expected, const QByteArray& bytes);
+
+// The enciphered bytes of the list at path, as on disk (no lock: the change
+// that follows checks the same fingerprint under it). Throws StaleListError
+// when expected is given and the file no longer matches it, ListError when
+// the file cannot be read.
+QByteArray currentBytes(const ScratchDir& scratch, const QString& path,
+                        const std::optional<ListFingerprint>& expected);
 
 // Under the list's lock: puts an empty list at path, creating the file or
 // emptying it. When mustBeMissing, a file that exists by then is left as it

@@ -1,6 +1,7 @@
 #include "ListMerge.h"
 
 #include "FileOps.h"
+#include "ListChange.h"
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
@@ -8,14 +9,18 @@
 
 namespace ListMerge {
 
-Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second)
+Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second,
+                   const std::optional<ListFingerprint>& firstExpected)
 {
     // Both lists are read whole first: a list that is missing or does not
     // read as a list stops the merge before anything is written.
     requireRegularFile(first);
     requireRegularFile(second);
     const ListLocks locks({first, second});
-    QList<QuestionRecord> records = ListFile::read(scratch, first);
+    ListFingerprint found;
+    QList<QuestionRecord> records = ListFile::read(scratch, first, &found);
+    if (firstExpected && *firstExpected != found)
+        throw StaleListError(first, std::move(records), found);
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
     Outcome outcome;

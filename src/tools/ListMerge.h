@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class ScratchDir;
 
 // "Unisci liste": appends the questions of one list to another.
@@ -22,8 +24,11 @@ struct Outcome {
 // second is never written. first and second may name the same file. Both
 // lists are locked (ListLocks) for the whole merge, and neither may be a
 // directory, FIFO or other special file.
+// When firstExpected is given and first no longer matches it, throws
+// StaleListError (carrying first as it is now) before anything is written.
 // Throws ListError, with neither file changed, when a list is missing or does
 // not read to its end, or when a file step fails.
-Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second);
+Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second,
+                   const std::optional<ListFingerprint>& firstExpected = std::nullopt);
 
 } // namespace ListMerge

@@ -221,9 +221,9 @@ private Q_SLOTS:
             values.append(set->at(i));
         QCOMPARE(values, (QList<double>{1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
         const QStringList captions = dialog.levelCaptions();
-        QCOMPARE(captions[0], QStringLiteral("1\n50 Euro"));
-        QCOMPARE(captions[1], QStringLiteral("2\n100 Euro\n(vuoto)"));
-        QCOMPARE(captions[14], QStringLiteral("15\n1.000.000 Euro"));
+        QCOMPARE(captions[0], QStringLiteral("1 - 50 Euro"));
+        QCOMPARE(captions[1], QStringLiteral("2 - 100 Euro (vuoto)"));
+        QCOMPARE(captions[14], QStringLiteral("15 - 1.000.000 Euro"));
         QVERIFY(dialog.totalLabel()->text().contains("Totale: 5"));
     }
 

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QValueAxis>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     : QDialog(parent), m_dialogs(dialogs), m_report(ListHealth::examine(records))
 {
     setWindowTitle(Title);
-    resize(900, 680);
+    resize(900, 700);
 
     // Per level: one bar per difficulty, captioned with its prize.
     m_levels = new QBarSet(QStringLiteral("Domande"));
@@ -40,9 +42,9 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
         const qsizetype n = m_report.perLevel[std::size_t(level - 1)];
         *m_levels << double(n);
         highest = std::max(highest, n);
-        QString caption = QStringLiteral("%1\n%2").arg(level).arg(Prizes::forLevel(level));
+        QString caption = QStringLiteral("%1 - %2").arg(level).arg(Prizes::forLevel(level));
         if (n == 0)
-            caption += QStringLiteral("\n(vuoto)");
+            caption += QStringLiteral(" (vuoto)");
         m_captions.append(caption);
     }
     auto* series = new QBarSeries;
@@ -56,17 +58,27 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     chart->setTitle(QStringLiteral("Domande per livello di vincita"));
     auto* categories = new QBarCategoryAxis;
     categories->append(m_captions);
+    // Upright captions leave each level its whole prize text.
+    categories->setLabelsAngle(-90);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
-    values->setRange(0, double(std::max<qsizetype>(highest, 1)) * 1.15);
-    values->setLabelFormat(QStringLiteral("%d"));
+    // Whole-number ticks (1, 2 or 5 times a power of ten), about five of
+    // them, with room above the highest bar for its label.
+    double step = 1;
+    while (double(highest) / step > 5)
+        step *= (QString::number(step).startsWith(QLatin1Char('2')) ? 2.5 : 2);
+    values->setRange(0, std::ceil((double(highest) * 1.15 + 0.5) / step) * step);
+    values->setTickType(QValueAxis::TicksDynamic);
+    values->setTickAnchor(0);
+    values->setTickInterval(step);
+    values->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
 
     auto* view = new QChartView(chart, this);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(300);
+    view->setMinimumHeight(340);
 
     QString total = QStringLiteral("Totale: %1 domande.").arg(m_report.total);
     if (m_report.outsideLevels > 0)

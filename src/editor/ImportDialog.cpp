@@ -73,6 +73,11 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
 
     QStringList headers = CsvFormat::header();
     m_preview = makeTable(headers, this);
+    // The question is the long text: it gets the room, the numbers little.
+    m_preview->setColumnWidth(0, 300);
+    m_preview->setColumnWidth(5, 110);
+    m_preview->horizontalHeader()->setStretchLastSection(false);
+    m_preview->verticalHeader()->setDefaultSectionSize(22);
     m_refused = makeTable({QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")},
                           this);
     m_summary = new QLabel(this);

@@ -9,9 +9,10 @@
 
 namespace {
 
-// The deciphered bytes of the file at path; a file of 0 or 1 byte gives none.
-// seen, when given, receives the fingerprint of the file as it was read.
-QByteArray decipherFile(const QString& path, ListFingerprint* seen)
+// The bytes of the list file at path, still enciphered; a file of 0 or 1 byte
+// gives none. seen, when given, receives the fingerprint of the file as it was
+// read.
+QByteArray readListFile(const QString& path, ListFingerprint* seen)
 {
     // A FIFO or a device is refused before anything opens it (a FIFO
     // would block the reader).
@@ -30,10 +31,16 @@ QByteArray decipherFile(const QString& path, ListFingerprint* seen)
             *seen = ListFingerprint::of(data);
         if (data.size() < 2)
             data.clear();
-        modCrypt::CryptBytes(data, modCrypt::ListKey);
     } else if (seen) {
         *seen = ListFingerprint::of({});
     }
+    return data;
+}
+
+QByteArray decipherFile(const QString& path, ListFingerprint* seen)
+{
+    QByteArray data = readListFile(path, seen);
+    modCrypt::CryptBytes(data, modCrypt::ListKey);
     return data;
 }
 
@@ -49,19 +56,20 @@ void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFi
 
 namespace ListFile {
 
-// Reading needs no working copy: the plain text is read from memory, which
-// saves writing it and reading it back. A working copy an interrupted command
-// left behind is removed all the same: no plain text stays after a command.
+// Reading needs no working copy: the list is deciphered a block at a time and
+// each block read while it is in the cache, so the plain text is never whole
+// anywhere. A working copy an interrupted command left behind is removed all
+// the same: no plain text stays after a command.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    return ListText::parseList(decipherFile(path, seen));
+    return RecordReader(readListFile(path, seen), modCrypt::ListKey).readRest();
 }
 
 QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    RecordReader reader(decipherFile(path, nullptr));
+    RecordReader reader(readListFile(path, nullptr), modCrypt::ListKey);
     QuestionRecord last;
     for (qsizetype k = 0; k <= index; ++k) {
         if (reader.atEnd())

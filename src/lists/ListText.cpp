@@ -158,7 +158,7 @@ bool RecordReader::fill()
     if (m_eof)
         return false;
     // Keep the unread rest and read behind it into the same buffer. A record
-    // longer than a block doubles the request, so it is scanned a bounded
+    // longer than half a block doubles the buffer, so it is scanned a bounded
     // number of times.
     const qsizetype rest = m_buffer.size() - m_pos;
     if (m_pos > 0) {
@@ -171,7 +171,7 @@ bool RecordReader::fill()
     if (!m_key.isEmpty()) {
         // Deciphered straight into the block, which the parser then reads
         // while it is still in the cache.
-        const qsizetype want = std::min(m_source.size() - m_sourcePos, std::max(BlockSize, rest));
+        const qsizetype want = std::min(m_source.size() - m_sourcePos, std::max(BlockSize - rest, rest));
         m_buffer.resize(rest + want);
         modCrypt::CryptBytes(reinterpret_cast<const unsigned char*>(m_source.constData()) + m_sourcePos,
                              reinterpret_cast<unsigned char*>(m_buffer.data()) + rest, size_t(want),
@@ -180,10 +180,14 @@ bool RecordReader::fill()
         m_eof = m_sourcePos == m_source.size();
         return true;
     }
-    // A small file is read in one request of its own size.
+    // The buffer stays one block long unless a record is longer; a small
+    // file is read in one request of its own size. A device that cannot tell
+    // its size is asked for 4 KiB first, then twice as much each time.
     const qint64 available = m_device->bytesAvailable();
-    const qsizetype block = available > 0 ? qsizetype(std::min<qint64>(available, BlockSize)) : BlockSize;
-    const qsizetype want = std::max(block, rest);
+    const qsizetype block = available > 0 ? BlockSize : m_deviceBlock;
+    m_deviceBlock = std::min(2 * m_deviceBlock, BlockSize);
+    const qsizetype room = std::max(block - rest, rest);
+    const qsizetype want = available > 0 ? qsizetype(std::min<qint64>(available, room)) : room;
     m_buffer.resize(rest + want);
     const qint64 got = m_device->read(m_buffer.data() + rest, want);
     m_buffer.resize(rest + std::max<qint64>(got, 0));

@@ -603,6 +603,14 @@ void ListsTest::encipheredReaderAcrossBlocks()
     COMPARE_RECORDS(ListFile::read(scratch, list), records);
     QCOMPARE(ListFile::readUpTo(scratch, list, 1999), records.last());
 
+    // Large enough that the reader gives back the enciphered bytes it has read.
+    const QList<QuestionRecord> many = TestLists::records(150000);
+    const QByteArray large = ListText::formatList(many);
+    QVERIFY(large.size() > 12 << 20);
+    TestLists::writeBytes(list, opensslRc4(modCrypt::ListKey, large));
+    const QList<QuestionRecord> readBack = ListFile::read(scratch, list);
+    QVERIFY(readBack == many);
+
     // Cut inside the long record, and a number that is none in the last
     // block: refused, never a shorter list.
     RecordReader cut(opensslRc4(modCrypt::ListKey, text.left(text.indexOf("xxxx") + 100000)),

@@ -13,6 +13,11 @@
 #include <cstring>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr qsizetype BlockSize = 64 * 1024;
@@ -146,9 +151,27 @@ RecordReader::RecordReader(QIODevice* device) : m_device(device) {}
 
 RecordReader::RecordReader(const QByteArray& text) : m_buffer(text), m_eof(true) {}
 
-RecordReader::RecordReader(const QByteArray& enciphered, QByteArrayView key)
-    : m_source(enciphered), m_key(key), m_eof(enciphered.isEmpty())
+RecordReader::RecordReader(QByteArray enciphered, QByteArrayView key)
+    : m_source(std::move(enciphered)), m_key(key), m_eof(m_source.isEmpty())
 {
+}
+
+// The enciphered bytes already deciphered are never read again: with a list
+// of a million questions they are a fifth of the peak memory of the read.
+void RecordReader::releaseRead()
+{
+#ifdef Q_OS_LINUX
+    constexpr qsizetype Step = qsizetype(4) << 20;
+    if (m_source.size() < 2 * Step || m_sourcePos - m_released < Step || !m_source.isDetached())
+        return;
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto base = reinterpret_cast<quintptr>(m_source.constData());
+    const quintptr from = (base + quintptr(m_released) + page - 1) & ~quintptr(page - 1);
+    const quintptr to = (base + quintptr(m_sourcePos)) & ~quintptr(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    m_released = m_sourcePos;
+#endif
 }
 
 RecordReader::~RecordReader() = default;
@@ -178,6 +201,7 @@ bool RecordReader::fill()
                              m_sourcePos == 0 ? m_key : QByteArrayView());
         m_sourcePos += want;
         m_eof = m_sourcePos == m_source.size();
+        releaseRead();
         return true;
     }
     // The buffer stays one block long unless a record is longer; a small

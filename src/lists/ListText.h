@@ -45,8 +45,10 @@ public:
     explicit RecordReader(const QByteArray& text);
     // Reads the list text that enciphered deciphers to with key, one block at
     // a time: the plain text is never whole in memory. key must outlive the
-    // reader, and no other cipher pass may run while it reads.
-    RecordReader(const QByteArray& enciphered, QByteArrayView key);
+    // reader, and no other cipher pass may run while it reads. When the reader
+    // holds the only reference to a large enciphered text, the memory of the
+    // part already read is given back as it goes.
+    RecordReader(QByteArray enciphered, QByteArrayView key);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
@@ -60,6 +62,7 @@ public:
 
 private:
     bool fill();
+    void releaseRead();
     void readInto(QuestionRecord& record);
     // Reads the record that starts at m_pos of the buffer into record and
     // moves m_pos past it. Returns false, m_pos unchanged, when the buffer
@@ -75,6 +78,7 @@ private:
     QByteArray m_source; // the whole text, or the enciphered text
     QByteArrayView m_key; // set when m_source is enciphered
     qsizetype m_sourcePos = 0;
+    qsizetype m_released = 0; // bytes of m_source given back so far
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_consumed = 0; // bytes of the text before m_buffer

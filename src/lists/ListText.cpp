@@ -399,7 +399,10 @@ QList<QuestionRecord> RecordReader::readRest()
     // not a copy of its texts. Bounded by the shortest possible record, so a
     // text of empty lines reserves nothing absurd.
     constexpr qsizetype Sample = 64;
-    const qsizetype total = m_device ? -1 : (m_key.isEmpty() ? m_buffer.size() : m_source.size());
+    const qsizetype total = m_device ? (m_device->bytesAvailable() > 0
+                                            ? m_consumed + m_buffer.size() + m_device->bytesAvailable()
+                                            : -1)
+                                     : (m_key.isEmpty() ? m_buffer.size() : m_source.size());
     bool sized = total < 0;
     while (!atEnd()) {
         if (!sized && records.size() == Sample) {

@@ -603,13 +603,15 @@ void ListsTest::encipheredReaderAcrossBlocks()
     COMPARE_RECORDS(ListFile::read(scratch, list), records);
     QCOMPARE(ListFile::readUpTo(scratch, list, 1999), records.last());
 
-    // Large enough that the reader gives back the enciphered bytes it has read.
+    // Large enough for many chunks of the file, and for readUpTo to give back
+    // the enciphered bytes it has read.
     const QList<QuestionRecord> many = TestLists::records(150000);
     const QByteArray large = ListText::formatList(many);
     QVERIFY(large.size() > 12 << 20);
     TestLists::writeBytes(list, opensslRc4(modCrypt::ListKey, large));
     const QList<QuestionRecord> readBack = ListFile::read(scratch, list);
     QVERIFY(readBack == many);
+    QCOMPARE(ListFile::readUpTo(scratch, list, many.size() - 1), many.last());
 
     // Cut inside the long record, and a number that is none in the last
     // block: refused, never a shorter list.

@@ -297,7 +297,8 @@ void TestForm1Questions::unchangedListServesSelectionWithoutReading()
             QCOMPARE(ed.fields(), fieldsOf(recs[row]));
         }
     }
-    QVERIFY2(!counter.log().join(u' ').contains(QStringLiteral("readAll")),
+    const QString log = counter.log().join(u' ');
+    QVERIFY2(!log.contains(QStringLiteral("readAll")) && !log.contains(QStringLiteral("openForReading")),
              qPrintable(counter.log().join(u'\n')));
     QVERIFY(ed.dialogs.messages().isEmpty());
 }

@@ -182,6 +182,8 @@ private Q_SLOTS:
     void brokenListRefused();
     void streamingReaderMatchesWholeText_data();
     void streamingReaderMatchesWholeText();
+    void encipheredReaderAcrossBlocks();
+    void recordTextsAreSeparateStrings();
     void fieldValue_data();
     void fieldValue();
 
@@ -577,6 +579,78 @@ void ListsTest::streamingReaderMatchesWholeText()
     QVERIFY(streamed.has_value());
     COMPARE_RECORDS(*streamed, records);
     QVERIFY(device.reads() >= text.size() / chunk);
+}
+
+// The list file is deciphered and read one 64 KiB block at a time: records,
+// a long record and a fault all fall across block boundaries.
+void ListsTest::encipheredReaderAcrossBlocks()
+{
+    QList<QuestionRecord> records = TestLists::records(2000);
+    records[700].question = QStringLiteral("Perch\u00e9 il \u20ac \u2013 e non la lira?");
+    records[900].answers[1] = QString(150000, QLatin1Char('x')) + QStringLiteral("\u2019");
+    records[901].answers[2] = QString();
+    const QByteArray text = ListText::formatList(records);
+    QVERIFY(text.size() > 3 * 64 * 1024);
+    const QByteArray enciphered = opensslRc4(modCrypt::ListKey, text);
+
+    RecordReader reader(enciphered, modCrypt::ListKey);
+    COMPARE_RECORDS(reader.readRest(), records);
+
+    const QString dir = freshDir();
+    const ScratchDir scratch(dir + QStringLiteral("/scratch"));
+    const QString list = dir + QStringLiteral("/lista.dom");
+    TestLists::writeBytes(list, enciphered);
+    COMPARE_RECORDS(ListFile::read(scratch, list), records);
+    QCOMPARE(ListFile::readUpTo(scratch, list, 1999), records.last());
+
+    // Large enough for many chunks of the file, and for readUpTo to give back
+    // the enciphered bytes it has read.
+    const QList<QuestionRecord> many = TestLists::records(150000);
+    const QByteArray large = ListText::formatList(many);
+    QVERIFY(large.size() > 12 << 20);
+    TestLists::writeBytes(list, opensslRc4(modCrypt::ListKey, large));
+    const QList<QuestionRecord> readBack = ListFile::read(scratch, list);
+    QVERIFY(readBack == many);
+    QCOMPARE(ListFile::readUpTo(scratch, list, many.size() - 1), many.last());
+
+    // Cut inside the long record, and a number that is none in the last
+    // block: refused, never a shorter list.
+    RecordReader cut(opensslRc4(modCrypt::ListKey, text.left(text.indexOf("xxxx") + 100000)),
+                     modCrypt::ListKey);
+    QVERIFY_THROWS_EXCEPTION(ListError, cut.readRest());
+    QByteArray notANumber = text;
+    notANumber[notANumber.size() - 3] = 'z';
+    RecordReader bad(opensslRc4(modCrypt::ListKey, notANumber), modCrypt::ListKey);
+    QVERIFY_THROWS_EXCEPTION(ListError, bad.readRest());
+}
+
+// The texts of a record are read into one allocation; each must still behave
+// as a string of its own: null-terminated, and changed without touching the
+// others, also once the others are gone.
+void ListsTest::recordTextsAreSeparateStrings()
+{
+    QList<QuestionRecord> list =
+        ListText::parseList("\"Qual \xe8?\",\"uno\",\"\",\"tre\",\"quattro\",1,2\r\n");
+    QCOMPARE(list.size(), 1);
+    QuestionRecord r = list.takeFirst();
+    list.clear();
+    for (const QString* text : {&r.question, &r.answers[0], &r.answers[1], &r.answers[3]})
+        QCOMPARE(text->utf16()[text->size()], u'\0');
+
+    QuestionRecord copy = r;
+    r.answers[0].append(QStringLiteral(" e mezzo"));
+    r.question[0] = QLatin1Char('q');
+    QCOMPARE(r.answers[0], QStringLiteral("uno e mezzo"));
+    QCOMPARE(r.answers[2], QStringLiteral("tre"));
+    QCOMPARE(copy.question, QStringLiteral("Qual \u00e8?"));
+    QCOMPARE(copy.answers[0], QStringLiteral("uno"));
+
+    QString last = copy.answers[3];
+    r = QuestionRecord();
+    copy = QuestionRecord();
+    last.append(QString(100, QLatin1Char('!')));
+    last.prepend(QStringLiteral(">"));
+    QCOMPARE(last, QStringLiteral(">quattro") + QString(100, QLatin1Char('!')));
 }
 
 // A number as typed in a field.

@@ -83,7 +83,12 @@ void Form1::showList(const QStringList& questionTexts)
 
 void Form1::showList(const QList<QuestionRecord>& records)
 {
-    showList(ListText::questionTexts(records));
+    // The box shows the records themselves: no list of a million texts is made.
+    m_refilling = true;
+    m_questions->setRecords(records);
+    m_shownSelection = -1;
+    m_refilling = false;
+    m_ui->Text1->setText(records.isEmpty() ? QString() : QString::number(records.size()));
 }
 
 int Form1::selection() const

@@ -7,6 +7,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The code page as Qt's codec gives it, byte by byte, taken once: decoding and
@@ -112,38 +116,67 @@ QByteArray encode(const QString& text)
     return out;
 }
 
-QString decode(QByteArrayView bytes)
+void decodeInto(QByteArrayView bytes, char16_t* out)
 {
     const CodePage& cp = codePage();
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    if (cp.upperHalfIsLatin1) {
-        // The widening copy runs vectorised; the table then fixes the few
-        // bytes 0x80 to 0x9F, when there are any.
-        bool special = false;
-        for (qsizetype i = 0; i < n; ++i)
-            special |= static_cast<unsigned char>(src[i] - 0x80) < 0x20;
-        QString out = QString::fromLatin1(bytes);
-        if (!special)
-            return out;
-        char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    if (!cp.upperHalfIsLatin1) {
         for (qsizetype i = 0; i < n; ++i) {
-            const unsigned char b = src[i];
-            if (b >= 0x80 && b < 0xA0) {
-                if (!cp.defined[b])
-                    throwUndefined(b);
-                dst[i] = cp.toUnicode[b];
-            }
+            if (!cp.defined[src[i]])
+                throwUndefined(src[i]);
+            out[i] = cp.toUnicode[src[i]];
         }
-        return out;
+        return;
     }
-    QString out(n, Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!cp.defined[src[i]])
-            throwUndefined(src[i]);
-        dst[i] = cp.toUnicode[src[i]];
+    // Every byte is widened as Latin-1 while the bytes 0x80 to 0x9F, the only
+    // ones that differ, are noted; the table then fixes those, when there are
+    // any.
+    qsizetype i = 0;
+    bool special = false;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    // As signed bytes, 0x80 to 0x9F are exactly those below 0xA0 (-96).
+    const __m128i limit = _mm_set1_epi8(char(0xA0));
+    __m128i flags = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+        flags = _mm_or_si128(flags, _mm_cmplt_epi8(b, limit));
     }
+    if (i + 8 <= n) {
+        // The upper eight bytes load as zero, which never counts.
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        flags = _mm_or_si128(flags, _mm_cmplt_epi8(b, limit));
+        i += 8;
+    }
+    special = _mm_movemask_epi8(flags) != 0;
+#endif
+    for (; i < n; ++i) {
+        const unsigned char b = src[i];
+        out[i] = b;
+        special |= static_cast<unsigned char>(b - 0x80) < 0x20;
+    }
+    if (!special)
+        return;
+    for (i = 0; i < n; ++i) {
+        const unsigned char b = src[i];
+        if (b >= 0x80 && b < 0xA0) {
+            if (!cp.defined[b])
+                throwUndefined(b);
+            out[i] = cp.toUnicode[b];
+        }
+    }
+}
+
+QString decode(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QString::fromLatin1(bytes);
+    QString out(bytes.size(), Qt::Uninitialized);
+    decodeInto(bytes, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

@@ -16,6 +16,10 @@ QByteArray encode(const QString& text);
 // characters, which encode back to the same bytes.)
 QString decode(QByteArrayView bytes);
 
+// Writes the characters of bytes to out, bytes.size() UTF-16 units; throws
+// like decode. For callers that place several texts in one allocation.
+void decodeInto(QByteArrayView bytes, char16_t* out);
+
 // True when the code page holds c (one table or hash look-up).
 bool holds(QChar c);
 

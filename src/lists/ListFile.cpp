@@ -7,11 +7,16 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
 
-// The deciphered bytes of the file at path; a file of 0 or 1 byte gives none.
-// seen, when given, receives the fingerprint of the file as it was read.
-QByteArray decipherFile(const QString& path, ListFingerprint* seen)
+// The bytes of the list file at path, still enciphered; a file of 0 or 1 byte
+// gives none. seen, when given, receives the fingerprint of the file as it was
+// read.
+QByteArray readListFile(const QString& path, ListFingerprint* seen)
 {
     // A FIFO or a device is refused before anything opens it (a FIFO
     // would block the reader).
@@ -30,12 +35,94 @@ QByteArray decipherFile(const QString& path, ListFingerprint* seen)
             *seen = ListFingerprint::of(data);
         if (data.size() < 2)
             data.clear();
-        modCrypt::CryptBytes(data, modCrypt::ListKey);
     } else if (seen) {
         *seen = ListFingerprint::of({});
     }
     return data;
 }
+
+QByteArray decipherFile(const QString& path, ListFingerprint* seen)
+{
+    QByteArray data = readListFile(path, seen);
+    modCrypt::CryptBytes(data, modCrypt::ListKey);
+    return data;
+}
+
+// Hands out the deciphered bytes of an open list file. The file is read a
+// fingerprint chunk at a time into one buffer that is reused: each chunk is
+// hashed, deciphered in place and parsed while it is in the cache, and no
+// copy of the whole file is ever made.
+class DecipheringDevice : public QIODevice {
+public:
+    DecipheringDevice(QFile& file, qint64 size) : m_file(file), m_left(size)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_chunk.size() - m_at + m_left + QIODevice::bytesAvailable();
+    }
+    // The fingerprint of the bytes read so far: of the whole file once the
+    // reader has reached its end.
+    ListFingerprint fingerprint() const { return ListFingerprint::make(m_read, m_hash); }
+    // A read error is kept here rather than thrown through QIODevice: the
+    // reader then sees an end, and the caller reports the error instead.
+    void throwIfFailed() const
+    {
+        if (!m_error.isEmpty())
+            throw ListError(QStringLiteral("Errore di lettura della lista: %1.").arg(m_error));
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_at == m_chunk.size() && !nextChunk())
+            return 0;
+        const qint64 n = std::min<qint64>(maxSize, m_chunk.size() - m_at);
+        std::memcpy(data, m_chunk.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    bool nextChunk()
+    {
+        if (m_left <= 0)
+            return false;
+        const qint64 want = std::min<qint64>(ListFingerprint::ChunkSize, m_left);
+        m_chunk.resize(want);
+        qint64 got = 0;
+        while (got < want) {
+            const qint64 n = m_file.read(m_chunk.data() + got, want - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got < want && m_file.error() != QFileDevice::NoError)
+            m_error = m_file.errorString();
+        // A file cut short while it is read ends where it ends.
+        m_left = got < want ? 0 : m_left - got;
+        m_chunk.resize(got);
+        m_at = 0;
+        if (got == 0)
+            return false;
+        m_hash = ListFingerprint::addChunk(m_hash, m_chunk);
+        modCrypt::CryptBytes(reinterpret_cast<unsigned char*>(m_chunk.data()), size_t(got),
+                             m_read == 0 ? modCrypt::ListKey : QByteArrayView());
+        m_read += got;
+        return true;
+    }
+
+    QFile& m_file;
+    qint64 m_left;
+    QByteArray m_chunk;
+    qint64 m_at = 0;
+    qint64 m_read = 0;
+    quint64 m_hash = ListFingerprint::seed();
+    QString m_error;
+};
 
 } // namespace
 
@@ -49,19 +136,40 @@ void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFi
 
 namespace ListFile {
 
-// Reading needs no working copy: the plain text is read from memory, which
-// saves writing it and reading it back. A working copy an interrupted command
-// left behind is removed all the same: no plain text stays after a command.
+// Reading needs no working copy: the list is deciphered a block at a time and
+// each block read while it is in the cache, so the plain text is never whole
+// anywhere. A working copy an interrupted command left behind is removed all
+// the same: no plain text stays after a command.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    return ListText::parseList(decipherFile(path, seen));
+    requireRegularFile(path);
+    FileOps& fs = FileOps::current();
+    if (fs.size(path) < 2) {
+        // An empty list; a missing or unreadable file fails here.
+        readListFile(path, seen);
+        return {};
+    }
+    const std::unique_ptr<QFile> file = fs.openForReading(path);
+    DecipheringDevice device(*file, file->size());
+    QList<QuestionRecord> records;
+    try {
+        RecordReader reader(&device);
+        records = reader.readRest();
+    } catch (const ListError&) {
+        device.throwIfFailed();
+        throw;
+    }
+    device.throwIfFailed();
+    if (seen)
+        *seen = device.fingerprint();
+    return records;
 }
 
 QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
 {
     ScratchGuard guard({scratch.workingCopy()});
-    RecordReader reader(decipherFile(path, nullptr));
+    RecordReader reader(readListFile(path, nullptr), modCrypt::ListKey);
     QuestionRecord last;
     for (qsizetype k = 0; k <= index; ++k) {
         if (reader.atEnd())

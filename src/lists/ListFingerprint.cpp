@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 // qHash runs at memory speed (AES rounds where the processor has them); a
@@ -12,11 +14,26 @@ constexpr size_t Seed = 0x51756f72766f;
 
 } // namespace
 
-ListFingerprint ListFingerprint::of(QByteArrayView fileBytes) {
+quint64 ListFingerprint::seed() {
+    return Seed;
+}
+
+quint64 ListFingerprint::addChunk(quint64 hash, QByteArrayView chunk) {
+    return quint64(qHash(chunk, size_t(hash)));
+}
+
+ListFingerprint ListFingerprint::make(qint64 size, quint64 hash) {
     ListFingerprint f;
-    f.m_size = fileBytes.size();
-    f.m_hash = quint64(qHash(fileBytes, Seed));
+    f.m_size = size;
+    f.m_hash = hash;
     return f;
+}
+
+ListFingerprint ListFingerprint::of(QByteArrayView fileBytes) {
+    quint64 hash = seed();
+    for (qsizetype at = 0; at < fileBytes.size(); at += ChunkSize)
+        hash = addChunk(hash, fileBytes.sliced(at, std::min(ChunkSize, fileBytes.size() - at)));
+    return make(fileBytes.size(), hash);
 }
 
 ListFingerprint ListFingerprint::ofFile(const QString& path) {

@@ -17,6 +17,14 @@ public:
     // has the fingerprint of no bytes. Throws ListError when it cannot be read.
     static ListFingerprint ofFile(const QString& path);
 
+    // The hash is taken over chunks of ChunkSize bytes, so that a reader can
+    // take it chunk by chunk as it reads: start from seed(), add every chunk
+    // in order (the last may be shorter), then make the fingerprint.
+    static constexpr qsizetype ChunkSize = 64 * 1024;
+    static quint64 seed();
+    static quint64 addChunk(quint64 hash, QByteArrayView chunk);
+    static ListFingerprint make(qint64 size, quint64 hash);
+
     qint64 size() const { return m_size; }
     quint64 hash() const { return m_hash; }
 

@@ -2,14 +2,21 @@
 
 #include "Cp1252.h"
 #include "ListError.h"
+#include "modCrypt.h"
 
 #include <QFileDevice>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -19,17 +26,6 @@ constexpr int FieldsPerRecord = 7;
 bool isFieldEnd(char c)
 {
     return c == ',' || c == '\r' || c == '\n';
-}
-
-// ASCII, the common case, is Latin-1; the code page's table decodes the rest.
-QString decodeField(QByteArrayView bytes)
-{
-    unsigned char high = 0;
-    for (char c : bytes)
-        high |= static_cast<unsigned char>(c); // no early exit: the loop vectorises
-    if (high >= 0x80)
-        return Cp1252::decode(bytes);
-    return QString::fromLatin1(bytes);
 }
 
 void appendText(QByteArray& out, const QString& text)
@@ -65,6 +61,22 @@ bool parseNumber(QByteArrayView text, double& value)
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
     return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+// The fields of the numbers are one or two digits in nearly every list; a
+// plain run of digits is exact as a double, so from_chars is left for the rest.
+bool readNumber(QByteArrayView text, double& value)
+{
+    if (text.isEmpty() || text.size() > 15)
+        return parseNumber(text, value);
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return parseNumber(text, value);
+        n = n * 10 + std::uint64_t(c - '0');
+    }
+    value = double(n);
+    return true;
 }
 
 } // namespace
@@ -121,18 +133,7 @@ QByteArray formatList(const QList<QuestionRecord>& records)
 
 QList<QuestionRecord> parseList(const QByteArray& text)
 {
-    QList<QuestionRecord> records;
-    // About one record per line; bounded by the shortest possible record so
-    // that a text of empty lines reserves nothing absurd.
-    qsizetype lines = 0;
-    for (const char* p = text.constData(), *end = p + text.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
-        ++lines;
-    records.reserve(std::min(lines + 1, text.size() / 10 + 1));
-    RecordReader reader(text);
-    while (!reader.atEnd())
-        records.append(reader.next());
-    return records;
+    return RecordReader(text).readRest();
 }
 
 QStringList questionTexts(const QList<QuestionRecord>& records)
@@ -150,6 +151,29 @@ RecordReader::RecordReader(QIODevice* device) : m_device(device) {}
 
 RecordReader::RecordReader(const QByteArray& text) : m_buffer(text), m_eof(true) {}
 
+RecordReader::RecordReader(QByteArray enciphered, QByteArrayView key)
+    : m_source(std::move(enciphered)), m_key(key), m_eof(m_source.isEmpty())
+{
+}
+
+// The enciphered bytes already deciphered are never read again: with a list
+// of a million questions they are a fifth of the peak memory of the read.
+void RecordReader::releaseRead()
+{
+#ifdef Q_OS_LINUX
+    constexpr qsizetype Step = qsizetype(4) << 20;
+    if (m_source.size() < 2 * Step || m_sourcePos - m_released < Step || !m_source.isDetached())
+        return;
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto base = reinterpret_cast<quintptr>(m_source.constData());
+    const quintptr from = (base + quintptr(m_released) + page - 1) & ~quintptr(page - 1);
+    const quintptr to = (base + quintptr(m_sourcePos)) & ~quintptr(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    m_released = m_sourcePos;
+#endif
+}
+
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::fill()
@@ -157,19 +181,37 @@ bool RecordReader::fill()
     if (m_eof)
         return false;
     // Keep the unread rest and read behind it into the same buffer. A record
-    // longer than a block doubles the request, so it is scanned a bounded
+    // longer than half a block doubles the buffer, so it is scanned a bounded
     // number of times.
     const qsizetype rest = m_buffer.size() - m_pos;
     if (m_pos > 0) {
         if (rest > 0)
             std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(rest));
         m_buffer.resize(rest);
+        m_consumed += m_pos;
         m_pos = 0;
     }
-    // A small file is read in one request of its own size.
+    if (!m_key.isEmpty()) {
+        // Deciphered straight into the block, which the parser then reads
+        // while it is still in the cache.
+        const qsizetype want = std::min(m_source.size() - m_sourcePos, std::max(BlockSize - rest, rest));
+        m_buffer.resize(rest + want);
+        modCrypt::CryptBytes(reinterpret_cast<const unsigned char*>(m_source.constData()) + m_sourcePos,
+                             reinterpret_cast<unsigned char*>(m_buffer.data()) + rest, size_t(want),
+                             m_sourcePos == 0 ? m_key : QByteArrayView());
+        m_sourcePos += want;
+        m_eof = m_sourcePos == m_source.size();
+        releaseRead();
+        return true;
+    }
+    // The buffer stays one block long unless a record is longer; a small
+    // file is read in one request of its own size. A device that cannot tell
+    // its size is asked for 4 KiB first, then twice as much each time.
     const qint64 available = m_device->bytesAvailable();
-    const qsizetype block = available > 0 ? qsizetype(std::min<qint64>(available, BlockSize)) : BlockSize;
-    const qsizetype want = std::max(block, rest);
+    const qsizetype block = available > 0 ? BlockSize : m_deviceBlock;
+    m_deviceBlock = std::min(2 * m_deviceBlock, BlockSize);
+    const qsizetype room = std::max(block - rest, rest);
+    const qsizetype want = available > 0 ? qsizetype(std::min<qint64>(available, room)) : room;
     m_buffer.resize(rest + want);
     const qint64 got = m_device->read(m_buffer.data() + rest, want);
     m_buffer.resize(rest + std::max<qint64>(got, 0));
@@ -205,17 +247,37 @@ void RecordReader::fail(const QString& what) const
                         .arg(m_records + 1));
 }
 
+void RecordReader::failAt(const QByteArrayView* raw, int field, const QString& what) const
+{
+    for (int k = 0; k < field; ++k) {
+        if (k < 5) {
+            try {
+                Cp1252::decode(raw[k]);
+            } catch (const ListError& e) {
+                fail(e.message());
+            }
+        } else {
+            double value = 0;
+            if (!readNumber(raw[k], value))
+                fail(QStringLiteral("«%1» non è un numero")
+                         .arg(QString::fromLatin1(raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
+        }
+    }
+    fail(what);
+}
+
 bool RecordReader::scan(QuestionRecord& record)
 {
     const bool final = m_eof;
     const char* const data = m_buffer.constData();
     const char* const end = data + m_buffer.size();
     const char* p = data + m_pos;
+    QByteArrayView raw[FieldsPerRecord];
     for (int field = 0; field < FieldsPerRecord; ++field) {
         if (field > 0 && p == end) {
             if (!final)
                 return false;
-            fail(QStringLiteral("il testo finisce a metà di una domanda"));
+            failAt(raw, field, QStringLiteral("il testo finisce a metà di una domanda"));
         }
         while (p < end && *p == ' ')
             ++p;
@@ -227,7 +289,7 @@ bool RecordReader::scan(QuestionRecord& record)
             if (close == nullptr) {
                 if (!final)
                     return false;
-                fail(QStringLiteral("manca la virgoletta di chiusura di un testo"));
+                failAt(raw, field, QStringLiteral("manca la virgoletta di chiusura di un testo"));
             }
             valueEnd = close;
             // Whatever stands between the closing quote and the end of the
@@ -238,7 +300,7 @@ bool RecordReader::scan(QuestionRecord& record)
         } else {
             while (p < end && !isFieldEnd(*p)) {
                 if (*p == '"')
-                    fail(QStringLiteral("una virgoletta si trova fuori posto"));
+                    failAt(raw, field, QStringLiteral("una virgoletta si trova fuori posto"));
                 ++p;
             }
             valueEnd = p;
@@ -255,38 +317,101 @@ bool RecordReader::scan(QuestionRecord& record)
             if (p < end && *p == '\n')
                 ++p;
         }
-
-        const QByteArrayView raw(valueBegin, valueEnd - valueBegin);
-        if (field < 5) {
-            QString text;
-            try {
-                text = decodeField(raw);
-            } catch (const ListError& e) {
-                fail(e.message());
-            }
-            if (field == 0)
-                record.question = std::move(text);
-            else
-                record.answers[field - 1] = std::move(text);
-        } else {
-            double value = 0;
-            if (!parseNumber(raw, value))
-                fail(QStringLiteral("«%1» non è un numero")
-                         .arg(QString::fromLatin1(raw.first(std::min<qsizetype>(raw.size(), 40)))));
-            (field == 5 ? record.correct : record.difficulty) = value;
-        }
+        raw[field] = QByteArrayView(valueBegin, valueEnd - valueBegin);
     }
+    build(record, raw);
     m_pos = p - data;
     return true;
 }
 
-QuestionRecord RecordReader::next()
+void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) const
 {
-    QuestionRecord record;
+    QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
+                               &record.answers[2], &record.answers[3]};
+    // One allocation holds the five texts one after another, each followed
+    // by its terminating null; each string holds a reference to it.
+    qsizetype total = 0;
+    for (int k = 0; k < 5; ++k)
+        if (!raw[k].isEmpty())
+            total += raw[k].size() + 1;
+    if (total > 0) {
+        const auto [header, chars] = QTypedArrayData<char16_t>::allocate(total);
+        Q_CHECK_PTR(header);
+        bool first = true;
+        char16_t* at = chars;
+        for (int k = 0; k < 5; ++k) {
+            const qsizetype n = raw[k].size();
+            if (n == 0)
+                continue;
+            if (!first)
+                header->ref();
+            first = false;
+            *texts[k] = QString(QStringPrivate(header, at, n));
+            at += n + 1;
+        }
+        try {
+            at = chars;
+            for (int k = 0; k < 5; ++k) {
+                const qsizetype n = raw[k].size();
+                if (n == 0)
+                    continue;
+                Cp1252::decodeInto(raw[k], at);
+                at[n] = u'\0';
+                at += n + 1;
+            }
+        } catch (const ListError& e) {
+            fail(e.message());
+        }
+    }
+    for (int k = 0; k < 5; ++k)
+        if (raw[k].isEmpty())
+            *texts[k] = QString::fromLatin1(raw[k]);
+    for (int k = 5; k < FieldsPerRecord; ++k) {
+        double value = 0;
+        if (!readNumber(raw[k], value))
+            fail(QStringLiteral("«%1» non è un numero")
+                     .arg(QString::fromLatin1(raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
+        (k == 5 ? record.correct : record.difficulty) = value;
+    }
+}
+
+void RecordReader::readInto(QuestionRecord& record)
+{
     // A record cut by the end of the buffer is read again, whole, once more
     // of the text is there.
     while (!scan(record))
         fill();
     ++m_records;
+}
+
+QuestionRecord RecordReader::next()
+{
+    QuestionRecord record;
+    readInto(record);
     return record;
+}
+
+QList<QuestionRecord> RecordReader::readRest()
+{
+    QList<QuestionRecord> records;
+    // Sized from the first records once they are read: the records of a list
+    // are alike in length. A wrong guess costs a reallocation of the list,
+    // not a copy of its texts. Bounded by the shortest possible record, so a
+    // text of empty lines reserves nothing absurd.
+    constexpr qsizetype Sample = 64;
+    const qsizetype total = m_device ? (m_device->bytesAvailable() > 0
+                                            ? m_consumed + m_buffer.size() + m_device->bytesAvailable()
+                                            : -1)
+                                     : (m_key.isEmpty() ? m_buffer.size() : m_source.size());
+    bool sized = total < 0;
+    while (!atEnd()) {
+        if (!sized && records.size() == Sample) {
+            const double perByte = double(Sample) / double(m_consumed + m_pos);
+            records.reserve(std::min(total / 10 + 1, qsizetype(double(total) * perByte * 1.05) + Sample));
+            sized = true;
+        }
+        records.emplaceBack();
+        readInto(records.last());
+    }
+    return records;
 }

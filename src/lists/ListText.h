@@ -35,10 +35,20 @@ QStringList questionTexts(const QList<QuestionRecord>& records);
 // Reads records one after another from a device or a buffer, without holding
 // more of the text than one block (64 KiB, or one record when it is longer).
 // The block buffer is kept across reads: a read neither allocates nor clears.
+//
+// The five texts of a record share one allocation (one string data block,
+// shared as implicitly shared strings are): a change to one of them detaches
+// it as usual.
 class RecordReader {
 public:
     explicit RecordReader(QIODevice* device);
     explicit RecordReader(const QByteArray& text);
+    // Reads the list text that enciphered deciphers to with key, one block at
+    // a time: the plain text is never whole in memory. key must outlive the
+    // reader, and no other cipher pass may run while it reads. When the reader
+    // holds the only reference to a large enciphered text, the memory of the
+    // part already read is given back as it goes.
+    RecordReader(QByteArray enciphered, QByteArrayView key);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
@@ -47,18 +57,32 @@ public:
     bool atEnd();
     // The next record. Throws ListError when it is incomplete or malformed.
     QuestionRecord next();
+    // Every record left, in order. Throws like next.
+    QList<QuestionRecord> readRest();
 
 private:
     bool fill();
+    void releaseRead();
+    void readInto(QuestionRecord& record);
     // Reads the record that starts at m_pos of the buffer into record and
     // moves m_pos past it. Returns false, m_pos unchanged, when the buffer
     // ends inside the record and the device may have more.
     bool scan(QuestionRecord& record);
+    // Fails as scanning field `field` of a record would, after the checks of
+    // the fields before it, so a record with several faults names the first.
+    [[noreturn]] void failAt(const QByteArrayView* raw, int field, const QString& what) const;
+    void build(QuestionRecord& record, const QByteArrayView* raw) const;
     [[noreturn]] void fail(const QString& what) const;
 
     QIODevice* m_device = nullptr;
+    QByteArray m_source; // the whole text, or the enciphered text
+    QByteArrayView m_key; // set when m_source is enciphered
+    qsizetype m_sourcePos = 0;
+    qsizetype m_released = 0; // bytes of m_source given back so far
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    qsizetype m_consumed = 0; // bytes of the text before m_buffer
+    qsizetype m_deviceBlock = 4096; // next request to a device of unknown size
     bool m_eof = false;
     qsizetype m_records = 0; // records read so far, for the messages
 };

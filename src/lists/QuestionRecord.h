@@ -14,3 +14,6 @@ struct QuestionRecord {
 
     bool operator==(const QuestionRecord&) const = default;
 };
+
+// Strings move by their bytes, so a list of records grows with a reallocation.
+Q_DECLARE_TYPEINFO(QuestionRecord, Q_RELOCATABLE_TYPE);

@@ -61,10 +61,10 @@ void schedule(Rc4State& st, QByteArrayView key)
     QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP                \
         QUORVO_RC4_STEP QUORVO_RC4_STEP QUORVO_RC4_STEP
 
-// Runs the generator over the whole 16-byte blocks of data; returns how many
-// bytes it did. i and j are updated.
-std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, unsigned char* data,
-                        std::size_t length)
+// Runs the generator over the whole 16-byte blocks of src, writing to dst
+// (which may be src); returns how many bytes it did. i and j are updated.
+std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j,
+                        const unsigned char* src, unsigned char* dst, std::size_t length)
 {
     std::uint64_t x = (i + 1) & 0xff; // index of the next step
     std::uint64_t y = j;
@@ -73,13 +73,14 @@ std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, un
     std::uint64_t ks = 0;
     std::size_t n = 0;
     for (; n + 16 <= length; n += 16) {
-        unsigned char* d = data + n;
-        asm volatile(QUORVO_RC4_EIGHT "xorq (%[d]), %[ks]\n\t"
+        const unsigned char* in = src + n;
+        unsigned char* d = dst + n;
+        asm volatile(QUORVO_RC4_EIGHT "xorq (%[in]), %[ks]\n\t"
                                       "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
-                                      "xorq 8(%[d]), %[ks]\n\t"
+                                      "xorq 8(%[in]), %[ks]\n\t"
                                       "movq %[ks], 8(%[d])\n\t"
                      : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
-                     : [s] "r"(s), [d] "r"(d)
+                     : [s] "r"(s), [d] "r"(d), [in] "r"(in)
                      : "memory", "cc");
     }
     i = std::uint32_t(x - 1) & 0xff;
@@ -96,6 +97,12 @@ namespace modCrypt {
 
 void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
 {
+    CryptBytes(data, data, length, key);
+}
+
+void CryptBytes(const unsigned char* src, unsigned char* data, std::size_t length,
+                QByteArrayView key)
+{
     Rc4State& st = state();
     if (!key.isEmpty())
         schedule(st, key);
@@ -107,7 +114,7 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
     std::uint32_t j = st.j;
     std::size_t n = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    n = cryptBlocks(s, i, j, data, length);
+    n = cryptBlocks(s, i, j, src, data, length);
 #else
     if constexpr (std::endian::native == std::endian::little) {
         // Sixteen bytes per round: the keystream bytes are gathered into two
@@ -132,7 +139,7 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
             const std::uint64_t high = eight(i + 9);
             i = (i + 16) & 0xff;
             std::uint64_t words[2];
-            std::memcpy(words, data + n, sizeof words);
+            std::memcpy(words, src + n, sizeof words);
             words[0] ^= low;
             words[1] ^= high;
             std::memcpy(data + n, words, sizeof words);
@@ -147,7 +154,7 @@ void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key)
         const std::uint32_t sj = s[j];
         s[i] = sj;
         s[j] = si;
-        data[n] ^= static_cast<unsigned char>(s[(si + sj) & 0xff]);
+        data[n] = src[n] ^ static_cast<unsigned char>(s[(si + sj) & 0xff]);
     }
     st.i = i;
     st.j = j;

@@ -14,6 +14,10 @@ namespace modCrypt {
 inline constexpr QByteArrayView ListKey = "Xt7RmQbW2zKfLd9NpaE";
 
 void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key);
+// The same, reading length bytes at src and writing the result to data (src
+// may be data): deciphers a block without copying it first.
+void CryptBytes(const unsigned char* src, unsigned char* data, std::size_t length,
+                QByteArrayView key);
 void CryptBytes(QByteArray& buffer, QByteArrayView key);
 
 } // namespace modCrypt

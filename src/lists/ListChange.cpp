@@ -4,6 +4,7 @@
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
+#include "modCrypt.h"
 #include "ScratchDir.h"
 
 StaleListError::StaleListError(const QString& path, QList<QuestionRecord> current,
@@ -30,7 +31,13 @@ QByteArray readBytes(const QString& path) {
 QList<QuestionRecord> records(const ScratchDir& scratch, const QByteArray& bytes) {
     // No plain text stays on disk after a command, also one left by another.
     ScratchGuard guard({scratch.workingCopy()});
-    return ListText::parseList(bytes.size() < 2 ? QByteArray() : ListFile::encipher(bytes));
+    if (bytes.size() < 2)
+        return {};
+    // Deciphered a block at a time while it is parsed: the enciphered bytes
+    // stay as they are (the caller keeps them), and no deciphered copy of the
+    // whole list is made.
+    RecordReader reader(bytes, modCrypt::ListKey);
+    return reader.readRest();
 }
 
 // Throws StaleListError when bytes no longer match expected.

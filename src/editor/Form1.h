@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ListFingerprint.h"
 #include "FileStamp.h"
+#include "ListChange.h"
+#include "ListFingerprint.h"
 #include "ListHistory.h"
 #include "QuestionRecord.h"
 #include "RecentLists.h"
@@ -184,6 +185,13 @@ private:
     // refills the list box and records the change for undo. Reports a
     // failure and returns false.
     bool rewriteList(int removedIndex, const QuestionRecord* appended);
+    // One guarded change of the current list (ListChange::apply), recorded
+    // for undo under label; a stale view or a failure is shown and gives
+    // false.
+    bool changeList(const QString& label, const ListChange::Edit& edit);
+    // Shows the list a guarded change or an undo left: list box, count, the
+    // kept records and the fingerprint.
+    void showChanged(const ListChange::Result& result);
 
     void spin(QLineEdit* field, int delta, int low, int high);
 

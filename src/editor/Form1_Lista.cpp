@@ -207,9 +207,7 @@ void Form1::restoreChange(bool redo)
         m_history.undone();
     // The selection goes (its row may hold another question now); the
     // fields keep what they show.
-    showList(result.records);
-    m_shownFingerprint = result.fingerprint;
-    keepRecords(result.records, FileStamp::of(ListPath));
+    showChanged(result);
     updateHistoryActions();
 }
 
@@ -222,25 +220,12 @@ void Form1::importa_Click()
     const QList<QuestionRecord> imported = ImportDialog::run(m_dialogs, this);
     if (imported.isEmpty())
         return;
-    ListChange::Result result;
-    try {
-        // All questions in one change, or none.
-        result = ListChange::apply(m_scratch, ListPath, m_shownFingerprint,
-                                   [&](QList<QuestionRecord>& records) { records.append(imported); });
-    } catch (const StaleListError& e) {
-        showStale(e);
-        return;
-    } catch (const ListError& e) {
-        showFailure(e);
-        return;
-    }
-    showList(result.records);
-    m_shownFingerprint = result.fingerprint;
-    keepRecords(result.records, FileStamp::of(ListPath));
     const qsizetype n = imported.size();
-    recordChange(n == 1 ? QStringLiteral("Importa 1 domanda")
-                        : QStringLiteral("Importa %1 domande").arg(n),
-                 result.before, result.after);
+    // All questions in one change, or none.
+    if (!changeList(n == 1 ? QStringLiteral("Importa 1 domanda")
+                           : QStringLiteral("Importa %1 domande").arg(n),
+                    [&](QList<QuestionRecord>& records) { records.append(imported); }))
+        return;
     m_dialogs.message(QStringLiteral("Importa domande"),
                       n == 1 ? QStringLiteral("È stata importata 1 domanda nella lista.")
                              : QStringLiteral("Sono state importate %1 domande nella lista.").arg(n),

@@ -341,23 +341,26 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
 
 bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
 {
+    const QString label =
+        removedIndex < 0 ? QStringLiteral("Aggiungi domanda")
+        : appended       ? QStringLiteral("Salva domanda %1").arg(removedIndex + 1)
+                         : QStringLiteral("Cancella domanda %1").arg(removedIndex + 1);
+    // The row the user picked is the row removed: the change is made only
+    // while the file is still the list shown.
+    return changeList(label, [&](QList<QuestionRecord>& records) {
+        if (removedIndex >= 0 && removedIndex < records.size())
+            records.removeAt(removedIndex);
+        if (appended)
+            records.append(*appended);
+    });
+}
+
+bool Form1::changeList(const QString& label, const ListChange::Edit& edit)
+{
     try {
-        // Under the list's lock, and only while the file is still the list
-        // shown: the row the user picked is the row removed.
-        const ListChange::Result result = ListChange::apply(
-            m_scratch, ListPath, m_shownFingerprint, [&](QList<QuestionRecord>& records) {
-                if (removedIndex >= 0 && removedIndex < records.size())
-                    records.removeAt(removedIndex);
-                if (appended)
-                    records.append(*appended);
-            });
-        showList(result.records);
-        m_shownFingerprint = result.fingerprint;
-        keepRecords(result.records, FileStamp::of(ListPath));
-        const QString label =
-            removedIndex < 0 ? QStringLiteral("Aggiungi domanda")
-            : appended       ? QStringLiteral("Salva domanda %1").arg(removedIndex + 1)
-                             : QStringLiteral("Cancella domanda %1").arg(removedIndex + 1);
+        const ListChange::Result result =
+            ListChange::apply(m_scratch, ListPath, m_shownFingerprint, edit);
+        showChanged(result);
         recordChange(label, result.before, result.after);
         return true;
     } catch (const StaleListError& e) {
@@ -367,6 +370,13 @@ bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
         showFailure(e);
         return false;
     }
+}
+
+void Form1::showChanged(const ListChange::Result& result)
+{
+    showList(result.records);
+    m_shownFingerprint = result.fingerprint;
+    keepRecords(result.records, FileStamp::of(ListPath));
 }
 
 bool Form1::Command1_Click()

@@ -178,32 +178,119 @@ QString foldedKey(const QString& text)
 
 namespace {
 
+// The folded text of foldedKey, handed to put one character at a time
+// without building it: the same characters, spaces only between words.
+template <typename Put>
+void foldEach(QStringView text, Put put)
+{
+    FoldTable& table = foldTable();
+    bool space = false;
+    bool started = false;
+    auto emit = [&](char16_t c) {
+        if (c == u' ') {
+            space = started;
+            return;
+        }
+        if (space)
+            put(u' ');
+        space = false;
+        started = true;
+        put(c);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+                                    : table.fold(c);
+        if (f == 0)
+            continue;
+        if (f != Many) {
+            emit(f);
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            emit(c);
+            emit(text[++i].unicode());
+            continue;
+        }
+        for (QChar d : FoldTable::foldSlow(text[i]))
+            emit(d.unicode());
+    }
+}
+
+quint64 foldedHash(QStringView text)
+{
+    quint64 h = 0xcbf29ce484222325ULL; // 64-bit FNV-1a over the folded characters
+    foldEach(text, [&h](char16_t c) { h = (h ^ c) * 0x100000001b3ULL; });
+    return h;
+}
+
 // The near-duplicate groups of count texts; text(i) gives the i-th, and
 // laterCopy(i) is true for a text that repeats an earlier one exactly.
+// Texts are told apart by a hash of their folded form, computed without
+// building it; folded keys are only built and compared when hashes meet.
 template <typename Text, typename LaterCopy>
 QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy)
 {
-    QHash<QString, qsizetype> groupOf; // folded key -> 1 + index in members
-    groupOf.reserve(count);
-    QList<QList<qsizetype>> members;
-    members.reserve(count);
+    struct Group {
+        quint64 hash;
+        qsizetype first; // index of its first text
+        qsizetype last;  // index of its latest text, to chain the next one
+        qsizetype size;
+        QString key;     // the folded key of the first text, once needed
+    };
+    std::vector<Group> groups;
+    groups.reserve(std::size_t(count));
+    std::vector<qsizetype> next(std::size_t(count), -1); // the next text of the same group
+    std::size_t capacity = 16;
+    while (capacity < std::size_t(count) * 2)
+        capacity *= 2;
+    std::vector<qint32> slots(capacity, -1); // open addressing: index in groups
+    const std::size_t mask = capacity - 1;
+    bool anyRepeat = false;
     for (qsizetype i = 0; i < count; ++i) {
         if (laterCopy(i))
             continue;
-        qsizetype& group = groupOf[foldedKey(text(i))]; // one look-up; 0 when new
-        if (group == 0) {
-            members.append(QList<qsizetype>{i + 1});
-            group = members.size();
-        } else {
-            members[group - 1].append(i + 1);
+        const QString& t = text(i);
+        const quint64 h = foldedHash(t);
+        std::size_t slot = std::size_t(h ^ (h >> 32)) & mask;
+        QString key; // built only when another group has the same hash
+        for (;; slot = (slot + 1) & mask) {
+            const qint32 g = slots[slot];
+            if (g < 0) {
+                slots[slot] = qint32(groups.size());
+                groups.push_back({h, i, i, 1, QString()});
+                break;
+            }
+            Group& group = groups[std::size_t(g)];
+            if (group.hash != h)
+                continue;
+            if (group.key.isNull())
+                group.key = foldedKey(text(group.first));
+            if (key.isNull())
+                key = foldedKey(t);
+            if (group.key != key)
+                continue;
+            next[std::size_t(group.last)] = i;
+            group.last = i;
+            ++group.size;
+            anyRepeat = true;
+            break;
         }
     }
-    QList<QList<qsizetype>> groups;
-    for (QList<qsizetype>& m : members)
-        if (m.size() > 1)
-            groups.append(std::move(m));
+    QList<QList<qsizetype>> result;
+    if (!anyRepeat)
+        return result;
     // In the order of the list: by their first question.
-    return groups;
+    for (const Group& group : groups) {
+        if (group.size < 2)
+            continue;
+        QList<qsizetype> numbers;
+        numbers.reserve(group.size);
+        for (qsizetype i = group.first; i >= 0; i = next[std::size_t(i)])
+            numbers.append(i + 1);
+        result.append(std::move(numbers));
+    }
+    return result;
 }
 
 // No control character, every character one a list can hold, and no answer

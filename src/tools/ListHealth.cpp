@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -71,21 +72,20 @@ FoldTable& foldTable()
     return *table;
 }
 
-// ASCII characters other than letters: punctuation and layout spaces become
-// a space, everything else stays. The same as the full folding gives them.
-char16_t asciiFold(char16_t c)
-{
-    static const std::array<char16_t, 0x80> table = [] {
-        std::array<char16_t, 0x80> t{};
-        for (char16_t ch = 0; ch < 0x80; ++ch) {
-            const QChar q(ch);
-            // NUL folds to nothing, as in the full folding's table.
-            t[ch] = q.isSpace() || q.isPunct() ? u' ' : ch;
-        }
-        return t;
-    }();
-    return table[c];
-}
+// ASCII characters: letters lowered, punctuation and layout spaces made a
+// space, everything else kept. The same as the full folding gives them.
+// Filled once at start-up, so the hot loops need no guard.
+const std::array<char16_t, 0x80> asciiFoldTable = [] {
+    std::array<char16_t, 0x80> t{};
+    for (char16_t ch = 0; ch < 0x80; ++ch) {
+        const QChar q(ch);
+        // NUL folds to nothing, as in the full folding's table.
+        t[ch] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : q.isSpace() || q.isPunct() ? u' ' : ch;
+    }
+    return t;
+}();
+
+inline char16_t asciiFold(char16_t c) { return asciiFoldTable[c]; }
 
 bool whole(double v, int low, int high)
 {
@@ -126,7 +126,7 @@ QString foldedKey(const QString& text)
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         // ASCII needs no normalization: letters fold by arithmetic.
-        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+        const char16_t f = c < 0x80 ? asciiFold(c)
                                     : table.fold(c);
         if (f == 0)
             continue;
@@ -157,7 +157,7 @@ QString foldedKey(const QString& text)
     };
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+        const char16_t f = c < 0x80 ? asciiFold(c)
                                     : table.fold(c);
         if (f == 0)
             continue;
@@ -199,7 +199,7 @@ void foldEach(QStringView text, Put put)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+        const char16_t f = c < 0x80 ? asciiFold(c)
                                     : table.fold(c);
         if (f == 0)
             continue;
@@ -233,19 +233,18 @@ QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCop
 {
     struct Group {
         quint64 hash;
-        qsizetype first; // index of its first text
-        qsizetype last;  // index of its latest text, to chain the next one
-        qsizetype size;
-        QString key;     // the folded key of the first text, once needed
+        qint32 first; // index of its first text
+        qint32 last;  // index of its latest text, to chain the next one
+        qint32 size;
     };
     std::vector<Group> groups;
-    groups.reserve(std::size_t(count));
-    std::vector<qsizetype> next(std::size_t(count), -1); // the next text of the same group
+    std::vector<qint32> next(std::size_t(count), -1); // the next text of the same group
     std::size_t capacity = 16;
     while (capacity < std::size_t(count) * 2)
         capacity *= 2;
     std::vector<qint32> slots(capacity, -1); // open addressing: index in groups
     const std::size_t mask = capacity - 1;
+    QHash<qint32, QString> groupKeys; // folded key of a group's first text, once needed
     bool anyRepeat = false;
     for (qsizetype i = 0; i < count; ++i) {
         if (laterCopy(i))
@@ -258,20 +257,21 @@ QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCop
             const qint32 g = slots[slot];
             if (g < 0) {
                 slots[slot] = qint32(groups.size());
-                groups.push_back({h, i, i, 1, QString()});
+                groups.push_back({h, qint32(i), qint32(i), 1});
                 break;
             }
             Group& group = groups[std::size_t(g)];
             if (group.hash != h)
                 continue;
-            if (group.key.isNull())
-                group.key = foldedKey(text(group.first));
+            QString& groupKey = groupKeys[g];
+            if (groupKey.isNull())
+                groupKey = foldedKey(text(group.first));
             if (key.isNull())
                 key = foldedKey(t);
-            if (group.key != key)
+            if (groupKey != key)
                 continue;
-            next[std::size_t(group.last)] = i;
-            group.last = i;
+            next[std::size_t(group.last)] = qint32(i);
+            group.last = qint32(i);
             ++group.size;
             anyRepeat = true;
             break;

@@ -8,6 +8,7 @@
 #include "ListChanges.h"
 #include "ListError.h"
 #include "ListFile.h"
+#include "ListText.h"
 #include "Prizes.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
@@ -134,6 +135,43 @@ private Q_SLOTS:
                                  "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
                                  "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
                                  "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
+    }
+
+    void utf8AsQtWritesIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ascii") << QStringLiteral("Domanda 1: quale?");
+        QTest::newRow("two and three bytes") << QStringLiteral("città € ÿ ߿ ࠀ \uFFFD");
+        QTest::newRow("pair") << QStringLiteral("a \U0001F600 b");
+        QTest::newRow("lone high at end") << QString(u"abc\xD83D"_qs);
+        QTest::newRow("lone high then letter") << (QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"));
+        QTest::newRow("lone low") << (QStringLiteral("è") + QChar(0xDE00));
+    }
+
+    // Appended after other bytes, into an array too small for it.
+    void utf8AsQtWritesIt()
+    {
+        QFETCH(QString, text);
+        QByteArray out("prima");
+        out.squeeze();
+        QuestionFormat::appendUtf8(out, text);
+        QCOMPARE(out, "prima" + text.toUtf8());
+    }
+
+    void numbersAsBytes_data()
+    {
+        QTest::addColumn<double>("value");
+        for (double v : {0.0, -0.0, 3.0, 15.0, -2.0, 0.5, -0.25, 999999999999999.0, 1e15, 1e300})
+            QTest::newRow(qPrintable(QString::number(v))) << v;
+    }
+
+    void numbersAsBytes()
+    {
+        QFETCH(double, value);
+        QByteArray out("x");
+        ListText::appendNumber(out, value);
+        QCOMPARE(out, "x" + ListText::formatNumber(value).toLatin1());
     }
 
     void pythonReadsTheExport_data()

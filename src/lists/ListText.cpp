@@ -95,6 +95,17 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer, ptr - buffer);
 }
 
+void appendNumber(QByteArray& out, double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        char buffer[24];
+        const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<qint64>(value));
+        out.append(buffer, ptr - buffer);
+        return;
+    }
+    out.append(formatNumber(value).toLatin1());
+}
+
 void appendRecord(QByteArray& out, const QuestionRecord& record)
 {
     const qsizetype start = out.size();
@@ -105,9 +116,9 @@ void appendRecord(QByteArray& out, const QuestionRecord& record)
             appendText(out, answer);
         }
         out.append(',');
-        out.append(formatNumber(record.correct).toLatin1());
+        appendNumber(out, record.correct);
         out.append(',');
-        out.append(formatNumber(record.difficulty).toLatin1());
+        appendNumber(out, record.difficulty);
         out.append("\r\n");
     } catch (...) {
         out.truncate(start);

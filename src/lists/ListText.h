@@ -21,6 +21,8 @@ QByteArray formatList(const QList<QuestionRecord>& records);
 
 // A number written bare in plain decimal notation: 3, 15, -2, 0.5.
 QString formatNumber(double value);
+// Appends formatNumber(value) to out, without a QString for whole numbers.
+void appendNumber(QByteArray& out, double value);
 
 // Reads a whole text. Throws ListError when the text does not read to its end
 // (incomplete last record, missing closing quote, a number field that is no

@@ -2,6 +2,7 @@
 
 #include "ListText.h"
 #include "QuestionCheck.h"
+#include "QuestionFormat.h"
 #include "TextEncoding.h"
 
 #include <optional>
@@ -55,26 +56,26 @@ std::optional<QStringView> answerValue(QStringView line)
 
 QByteArray write(const QList<QuestionRecord>& records)
 {
-    QString out;
-    out.reserve(records.size() * 160);
+    QByteArray out;
+    out.reserve(records.size() * 200);
     for (const QuestionRecord& r : records) {
-        out += QuestionCheck::joinLines(r.question);
-        out += QLatin1Char('\n');
+        QuestionFormat::appendUtf8(out, QuestionCheck::joinLines(r.question));
+        out.append('\n');
         for (int k = 0; k < 4; ++k) {
-            out += QLatin1Char(Letters[k]);
-            out += QLatin1String(". ");
-            out += QuestionCheck::joinLines(r.answers[std::size_t(k)]);
-            out += QLatin1Char('\n');
+            out.append(Letters[k]);
+            out.append(". ");
+            QuestionFormat::appendUtf8(out, QuestionCheck::joinLines(r.answers[std::size_t(k)]));
+            out.append('\n');
         }
         const bool known = r.correct == 1 || r.correct == 2 || r.correct == 3 || r.correct == 4;
-        out += QLatin1String("ANSWER: ");
+        out.append("ANSWER: ");
         if (known)
-            out += QLatin1Char(Letters[int(r.correct) - 1]);
+            out.append(Letters[int(r.correct) - 1]);
         else
-            out += ListText::formatNumber(r.correct);
-        out += QLatin1String("\n\n");
+            ListText::appendNumber(out, r.correct);
+        out.append("\n\n");
     }
-    return out.toUtf8();
+    return out;
 }
 
 ImportReport read(const QByteArray& bytes, int difficulty)

@@ -2,6 +2,7 @@
 
 #include "ListText.h"
 #include "QuestionCheck.h"
+#include "QuestionFormat.h"
 #include "TextEncoding.h"
 
 #include <csv.h>
@@ -24,18 +25,29 @@ bool needsQuotes(QByteArrayView field, char delimiter)
     return false;
 }
 
-void appendField(QByteArray& out, QByteArrayView utf8, char delimiter)
+void appendField(QByteArray& out, QStringView text, char delimiter)
 {
-    if (!needsQuotes(utf8, delimiter)) {
-        out.append(utf8);
-        return;
-    }
-    // The library's writer: quotes around the field, inner quotes doubled.
     const qsizetype start = out.size();
-    out.resize(start + 2 * utf8.size() + 2);
-    const size_t written = csv_write(out.data() + start, size_t(out.size() - start), utf8.data(),
-                                     size_t(utf8.size()));
-    out.resize(start + qsizetype(written));
+    QuestionFormat::appendUtf8(out, text);
+    const QByteArrayView utf8 = QByteArrayView(out).sliced(start);
+    if (!needsQuotes(utf8, delimiter))
+        return;
+    // Quotes around the field, inner quotes doubled: moved into place from
+    // the back, in the bytes just written.
+    const qsizetype length = utf8.size();
+    const qsizetype quotes = utf8.count('"');
+    out.resize(start + length + quotes + 2);
+    char* const base = out.data() + start;
+    const char* src = base + length;
+    char* dst = base + length + quotes + 2;
+    *--dst = '"';
+    while (src != base) {
+        const char c = *--src;
+        *--dst = c;
+        if (c == '"')
+            *--dst = '"';
+    }
+    *--dst = '"';
 }
 
 void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
@@ -43,7 +55,7 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out.append(delimiter);
-        appendField(out, fields[i].toUtf8(), delimiter);
+        appendField(out, fields[i], delimiter);
     }
     out.append("\r\n");
 }
@@ -139,19 +151,19 @@ QStringList header()
 QByteArray write(const QList<QuestionRecord>& records, char delimiter)
 {
     QByteArray out;
-    out.reserve(128 + records.size() * 120);
+    out.reserve(128 + records.size() * 160);
     out.append(TextEncoding::Utf8Bom);
     appendRow(out, header(), delimiter);
     for (const QuestionRecord& r : records) {
-        appendField(out, r.question.toUtf8(), delimiter);
+        appendField(out, r.question, delimiter);
         for (const QString& answer : r.answers) {
             out.append(delimiter);
-            appendField(out, answer.toUtf8(), delimiter);
+            appendField(out, answer, delimiter);
         }
         out.append(delimiter);
-        out.append(ListText::formatNumber(r.correct).toLatin1());
+        ListText::appendNumber(out, r.correct);
         out.append(delimiter);
-        out.append(ListText::formatNumber(r.difficulty).toLatin1());
+        ListText::appendNumber(out, r.difficulty);
         out.append("\r\n");
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "ListText.h"
 #include "QuestionCheck.h"
+#include "QuestionFormat.h"
 #include "TextEncoding.h"
 
 #include <QVarLengthArray>
@@ -292,22 +293,22 @@ QString unescape(QStringView text)
 
 QByteArray write(const QList<QuestionRecord>& records)
 {
-    QString out;
-    out.reserve(records.size() * 200);
+    QByteArray out;
+    out.reserve(records.size() * 240);
     for (const QuestionRecord& r : records) {
-        out += QStringLiteral("// difficoltà: ");
-        out += ListText::formatNumber(r.difficulty);
-        out += QLatin1Char('\n');
-        out += escape(QuestionCheck::joinLines(r.question));
-        out += QLatin1String("\n{\n");
+        out.append("// difficolt\xC3\xA0: ");
+        ListText::appendNumber(out, r.difficulty);
+        out.append('\n');
+        QuestionFormat::appendUtf8(out, escape(QuestionCheck::joinLines(r.question)));
+        out.append("\n{\n");
         for (int k = 0; k < 4; ++k) {
-            out += QLatin1Char(r.correct == k + 1 ? '=' : '~');
-            out += escape(QuestionCheck::joinLines(r.answers[std::size_t(k)]));
-            out += QLatin1Char('\n');
+            out.append(r.correct == k + 1 ? '=' : '~');
+            QuestionFormat::appendUtf8(out, escape(QuestionCheck::joinLines(r.answers[std::size_t(k)])));
+            out.append('\n');
         }
-        out += QLatin1String("}\n\n");
+        out.append("}\n\n");
     }
-    return out.toUtf8();
+    return out;
 }
 
 ImportReport read(const QByteArray& bytes, int defaultDifficulty)

@@ -6,7 +6,49 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace QuestionFormat {
+
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* src = text.utf16();
+    const qsizetype start = out.size();
+    // At most three bytes for each UTF-16 unit; grown geometrically so that
+    // appending field after field stays linear.
+    const qsizetype needed = start + 3 * n;
+    if (out.capacity() < needed)
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    out.resize(needed);
+    char* const begin = out.data() + start;
+    char* dst = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c < 0x80) {
+            *dst++ = char(c);
+        } else if (c < 0x800) {
+            *dst++ = char(0xC0 | (c >> 6));
+            *dst++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *dst++ = char(0xE0 | (c >> 12));
+            *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, src[++i]);
+            *dst++ = char(0xF0 | (u >> 18));
+            *dst++ = char(0x80 | ((u >> 12) & 0x3F));
+            *dst++ = char(0x80 | ((u >> 6) & 0x3F));
+            *dst++ = char(0x80 | (u & 0x3F));
+        } else {
+            // A lone surrogate: Qt's own converter decides what it becomes.
+            out.truncate(start);
+            out.append(text.toUtf8());
+            return;
+        }
+    }
+    out.truncate(start + (dst - begin));
+}
 
 std::optional<Format> fromName(const QString& name)
 {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -25,5 +26,9 @@ QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDe
 // difficulty: the difficulty of questions that carry none (Aiken: all of
 // them; GIFT: those without a difficulty comment); 0 for none.
 ImportReport read(Format format, const QByteArray& bytes, int difficulty = 0);
+
+// Appends text to out in UTF-8, byte for byte as QString::toUtf8 writes it,
+// without a converted copy of the text.
+void appendUtf8(QByteArray& out, QStringView text);
 
 } // namespace QuestionFormat

@@ -5,6 +5,7 @@
 #include "QuestionFormat.h"
 #include "TextEncoding.h"
 
+#include <array>
 #include <optional>
 
 namespace AikenFormat {
@@ -59,14 +60,25 @@ QByteArray write(const QList<QuestionRecord>& records)
     QByteArray out;
     out.reserve(records.size() * 200);
     for (const QuestionRecord& r : records) {
-        QuestionFormat::appendUtf8(out, QuestionCheck::joinLines(r.question));
-        out.append('\n');
+        const QString question = QuestionCheck::joinLines(r.question);
+        std::array<QString, 4> answers;
+        qsizetype room = 3 * question.size() + 1 + 4 * 4;
         for (int k = 0; k < 4; ++k) {
-            out.append(Letters[k]);
-            out.append(". ");
-            QuestionFormat::appendUtf8(out, QuestionCheck::joinLines(r.answers[std::size_t(k)]));
-            out.append('\n');
+            answers[std::size_t(k)] = QuestionCheck::joinLines(r.answers[std::size_t(k)]);
+            room += 3 * answers[std::size_t(k)].size();
         }
+        // The texts of a record in one go: one resize, one truncation.
+        char* dst = QuestionFormat::appendRoom(out, room);
+        dst = QuestionFormat::writeUtf8(dst, question);
+        *dst++ = '\n';
+        for (int k = 0; k < 4; ++k) {
+            *dst++ = Letters[k];
+            *dst++ = '.';
+            *dst++ = ' ';
+            dst = QuestionFormat::writeUtf8(dst, answers[std::size_t(k)]);
+            *dst++ = '\n';
+        }
+        out.truncate(dst - out.constData());
         const bool known = r.correct == 1 || r.correct == 2 || r.correct == 3 || r.correct == 4;
         out.append("ANSWER: ");
         if (known)

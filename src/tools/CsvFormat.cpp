@@ -13,41 +13,43 @@ namespace {
 
 constexpr int Columns = 7;
 
-bool needsQuotes(QByteArrayView field, char delimiter)
+// A field that holds the delimiter, a quote or a line break, or that starts
+// or ends with a space, goes in quotes. Checked on the text: these are all
+// ASCII, and UTF-8 writes no ASCII byte for any other character.
+bool needsQuotes(QStringView field, char16_t delimiter)
 {
     if (field.isEmpty())
         return false;
-    if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
+    const char16_t front = field.front().unicode(), back = field.back().unicode();
+    if (front == u' ' || front == u'\t' || back == u' ' || back == u'\t')
         return true;
-    for (char c : field)
-        if (c == delimiter || c == '"' || c == '\r' || c == '\n')
+    for (QChar c : field) {
+        const char16_t u = c.unicode();
+        if (u == delimiter || u == u'"' || u == u'\r' || u == u'\n')
             return true;
+    }
     return false;
 }
 
-void appendField(QByteArray& out, QStringView text, char delimiter)
+// Room for a field: three bytes a character, which covers a doubled quote,
+// and the two quotes around.
+qsizetype fieldRoom(QStringView text) { return 3 * text.size() + 2; }
+
+char* writeField(char* dst, QStringView text, char delimiter)
 {
-    const qsizetype start = out.size();
-    QuestionFormat::appendUtf8(out, text);
-    const QByteArrayView utf8 = QByteArrayView(out).sliced(start);
-    if (!needsQuotes(utf8, delimiter))
-        return;
-    // Quotes around the field, inner quotes doubled: moved into place from
-    // the back, in the bytes just written.
-    const qsizetype length = utf8.size();
-    const qsizetype quotes = utf8.count('"');
-    out.resize(start + length + quotes + 2);
-    char* const base = out.data() + start;
-    const char* src = base + length;
-    char* dst = base + length + quotes + 2;
-    *--dst = '"';
-    while (src != base) {
-        const char c = *--src;
-        *--dst = c;
-        if (c == '"')
-            *--dst = '"';
+    if (!needsQuotes(text, char16_t(uchar(delimiter))))
+        return QuestionFormat::writeUtf8(dst, text);
+    // Quotes around the field, inner quotes doubled.
+    *dst++ = '"';
+    qsizetype from = 0;
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', from)) {
+        dst = QuestionFormat::writeUtf8(dst, text.sliced(from, quote + 1 - from));
+        *dst++ = '"';
+        from = quote + 1;
     }
-    *--dst = '"';
+    dst = QuestionFormat::writeUtf8(dst, text.sliced(from));
+    *dst++ = '"';
+    return dst;
 }
 
 void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
@@ -55,7 +57,8 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out.append(delimiter);
-        appendField(out, fields[i], delimiter);
+        char* const dst = QuestionFormat::appendRoom(out, fieldRoom(fields[i]));
+        out.truncate(writeField(dst, fields[i], delimiter) - out.constData());
     }
     out.append("\r\n");
 }
@@ -155,12 +158,18 @@ QByteArray write(const QList<QuestionRecord>& records, char delimiter)
     out.append(TextEncoding::Utf8Bom);
     appendRow(out, header(), delimiter);
     for (const QuestionRecord& r : records) {
-        appendField(out, r.question, delimiter);
+        // The texts of a record in one go: one resize, one truncation.
+        qsizetype room = fieldRoom(r.question) + Columns;
+        for (const QString& answer : r.answers)
+            room += fieldRoom(answer);
+        char* dst = QuestionFormat::appendRoom(out, room);
+        dst = writeField(dst, r.question, delimiter);
         for (const QString& answer : r.answers) {
-            out.append(delimiter);
-            appendField(out, answer, delimiter);
+            *dst++ = delimiter;
+            dst = writeField(dst, answer, delimiter);
         }
-        out.append(delimiter);
+        *dst++ = delimiter;
+        out.truncate(dst - out.constData());
         ListText::appendNumber(out, r.correct);
         out.append(delimiter);
         ListText::appendNumber(out, r.difficulty);

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace GiftFormat {
@@ -299,13 +300,25 @@ QByteArray write(const QList<QuestionRecord>& records)
         out.append("// difficolt\xC3\xA0: ");
         ListText::appendNumber(out, r.difficulty);
         out.append('\n');
-        QuestionFormat::appendUtf8(out, escape(QuestionCheck::joinLines(r.question)));
-        out.append("\n{\n");
+        const QString question = escape(QuestionCheck::joinLines(r.question));
+        std::array<QString, 4> answers;
+        qsizetype room = 3 * question.size() + 3 + 4 * 2;
         for (int k = 0; k < 4; ++k) {
-            out.append(r.correct == k + 1 ? '=' : '~');
-            QuestionFormat::appendUtf8(out, escape(QuestionCheck::joinLines(r.answers[std::size_t(k)])));
-            out.append('\n');
+            answers[std::size_t(k)] = escape(QuestionCheck::joinLines(r.answers[std::size_t(k)]));
+            room += 3 * answers[std::size_t(k)].size();
         }
+        // The texts of a record in one go: one resize, one truncation.
+        char* dst = QuestionFormat::appendRoom(out, room);
+        dst = QuestionFormat::writeUtf8(dst, question);
+        *dst++ = '\n';
+        *dst++ = '{';
+        *dst++ = '\n';
+        for (int k = 0; k < 4; ++k) {
+            *dst++ = r.correct == k + 1 ? '=' : '~';
+            dst = QuestionFormat::writeUtf8(dst, answers[std::size_t(k)]);
+            *dst++ = '\n';
+        }
+        out.truncate(dst - out.constData());
         out.append("}\n\n");
     }
     return out;

@@ -10,19 +10,11 @@
 
 namespace QuestionFormat {
 
-void appendUtf8(QByteArray& out, QStringView text)
+char* writeUtf8(char* dst, QStringView text)
 {
     const qsizetype n = text.size();
     const char16_t* src = text.utf16();
-    const qsizetype start = out.size();
-    // At most three bytes for each UTF-16 unit; grown geometrically so that
-    // appending field after field stays linear.
-    const qsizetype needed = start + 3 * n;
-    if (out.capacity() < needed)
-        out.reserve(std::max(needed, 2 * out.capacity()));
-    out.resize(needed);
-    char* const begin = out.data() + start;
-    char* dst = begin;
+    char* const begin = dst;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         if (c < 0x80) {
@@ -41,13 +33,30 @@ void appendUtf8(QByteArray& out, QStringView text)
             *dst++ = char(0x80 | ((u >> 6) & 0x3F));
             *dst++ = char(0x80 | (u & 0x3F));
         } else {
-            // A lone surrogate: Qt's own converter decides what it becomes.
-            out.truncate(start);
-            out.append(text.toUtf8());
-            return;
+            // A lone surrogate: Qt's own converter decides what it becomes
+            // (never more than three bytes a unit).
+            const QByteArray utf8 = text.toUtf8();
+            return std::copy(utf8.begin(), utf8.end(), begin);
         }
     }
-    out.truncate(start + (dst - begin));
+    return dst;
+}
+
+char* appendRoom(QByteArray& out, qsizetype room)
+{
+    const qsizetype start = out.size();
+    const qsizetype needed = start + room;
+    // Grown geometrically so that appending record after record stays linear.
+    if (out.capacity() < needed)
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    out.resize(needed);
+    return out.data() + start;
+}
+
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    char* const begin = appendRoom(out, 3 * text.size());
+    out.truncate(writeUtf8(begin, text) - out.constData());
 }
 
 std::optional<Format> fromName(const QString& name)

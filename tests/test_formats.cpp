@@ -147,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("lone high at end") << QString(u"abc\xD83D"_qs);
         QTest::newRow("lone high then letter") << (QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"));
         QTest::newRow("lone low") << (QStringLiteral("è") + QChar(0xDE00));
+        QTest::newRow("long, mixed") << QStringLiteral("Domanda 12345: quale città è più a nord \U0001F600 di tutte?");
+        QTest::newRow("lone after ascii") << (QStringLiteral("abcdefghijkl") + QChar(0xDC00) + QStringLiteral("mnopqrstuvwxyz"));
     }
 
     // Appended after other bytes, into an array too small for it.

@@ -28,14 +28,16 @@ bool isFieldEnd(char c)
     return c == ',' || c == '\r' || c == '\n';
 }
 
-void appendText(QByteArray& out, const QString& text)
+// A text in quotes at dst, text.size() + 2 bytes.
+char* writeText(char* dst, const QString& text)
 {
     if (text.contains(QLatin1Char('"')))
         throw ListError(QStringLiteral("Un testo contiene le virgolette (\"), che una lista di "
                                        "domande non può contenere."));
-    out.append('"');
-    out.append(Cp1252::encode(text));
-    out.append('"');
+    *dst++ = '"';
+    dst = Cp1252::encodeInto(dst, text);
+    *dst++ = '"';
+    return dst;
 }
 
 bool parseNumber(QByteArrayView text, double& value)
@@ -109,13 +111,23 @@ void appendNumber(QByteArray& out, double value)
 void appendRecord(QByteArray& out, const QuestionRecord& record)
 {
     const qsizetype start = out.size();
+    // The texts in one go: one resize, one truncation.
+    qsizetype room = record.question.size() + 2;
+    for (const QString& answer : record.answers)
+        room += answer.size() + 3;
+    // Grown geometrically so that appending record after record stays linear.
+    if (out.capacity() < start + room + 1)
+        out.reserve(std::max(start + room + 1, 2 * out.capacity()));
+    out.resize(start + room + 1);
     try {
-        appendText(out, record.question);
+        char* dst = out.data() + start;
+        dst = writeText(dst, record.question);
         for (const QString& answer : record.answers) {
-            out.append(',');
-            appendText(out, answer);
+            *dst++ = ',';
+            dst = writeText(dst, answer);
         }
-        out.append(',');
+        *dst++ = ',';
+        out.truncate(dst - out.constData());
         appendNumber(out, record.correct);
         out.append(',');
         appendNumber(out, record.difficulty);

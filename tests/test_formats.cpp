@@ -362,6 +362,30 @@ private Q_SLOTS:
         QCOMPARE(r.problems[3].field, QuestionCheck::Field::Answer4);
     }
 
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        const QString run = QStringLiteral("Una domanda lunga ");
+        QTest::newRow("ascii") << run + QStringLiteral("~ fine") << true;
+        QTest::newRow("accents and euro") << run + QStringLiteral("città, perché? 5 € – ok") << true;
+        // Each fault in the middle of a long text and at its end.
+        QTest::newRow("tab") << run + QStringLiteral("\t") + run << false;
+        QTest::newRow("DEL") << run + QChar(0x7F) + run << false;
+        QTest::newRow("DEL at the end") << run + QChar(0x7F) << false;
+        QTest::newRow("unit separator") << run + QChar(0x1F) + run << false;
+        QTest::newRow("C1 after an accent") << QStringLiteral("è") + run + QChar(0x85) + run << false;
+        QTest::newRow("no code page") << run + QStringLiteral("\u03a9") + run << false;
+    }
+
+    // The fast check that lets clean texts skip the full checks.
+    void plainText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        QCOMPARE(QuestionCheck::plainText(text), plain);
+    }
+
     void prizes()
     {
         QCOMPARE(Prizes::forLevel(1), "50 Euro");

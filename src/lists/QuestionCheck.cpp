@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace QuestionCheck {
 
 namespace {
@@ -132,11 +136,31 @@ QString replaceQuotes(const QString& text)
 
 bool plainText(const QString& text)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    const auto* src = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+#ifdef __SSE2__
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    const __m128i low = _mm_set1_epi16(0x20);
+    const __m128i span = _mm_set1_epi16(short(0x5F ^ 0x8000));
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+#ifdef __SSE2__
+        // Eight printable ASCII characters (0x20 to 0x7E) at once: as
+        // unsigned, c - 0x20 < 0x5F; compared signed with the top bit flipped.
+        while (i + 8 <= n) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i shifted = _mm_xor_si128(_mm_sub_epi16(units, low), flip);
+            if (_mm_movemask_epi8(_mm_cmplt_epi16(shifted, span)) != 0xFFFF)
+                break;
+            i += 8;
+        }
+        if (i == n)
+            break;
+#endif
+        const char16_t u = src[i];
         if (u < 0x20 || (u >= 0x7F && u < 0xA0))
             return false;
-        if (u > 0xFF && !Cp1252::holds(c))
+        if (u > 0xFF && !Cp1252::holds(QChar(u)))
             return false;
     }
     return true;

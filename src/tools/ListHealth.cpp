@@ -5,7 +5,6 @@
 #include "QuestionCheck.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringView>
 
 #include <algorithm>
@@ -224,6 +223,56 @@ quint64 foldedHash(QStringView text)
     return h;
 }
 
+// The size of an open-addressed table for count keys: a power of two, at
+// most half full.
+std::size_t tableSize(qsizetype count)
+{
+    std::size_t capacity = 16;
+    while (capacity < std::size_t(count) * 2)
+        capacity *= 2;
+    return capacity;
+}
+
+constexpr qsizetype Ahead = 8; // texts whose slot is fetched ahead of use
+
+inline std::size_t slotOf(quint64 h, std::size_t mask) { return std::size_t(h ^ (h >> 32)) & mask; }
+
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
+
+// For each of count texts, the index of the first text equal to it (its
+// own index when it is the first). Hashes first, in order; the table is then
+// filled with its slots fetched ahead, as at a hundred thousand texts nearly
+// every look-up misses the cache.
+template <typename Text>
+std::vector<qint32> firstCopies(qsizetype count, Text text)
+{
+    std::vector<size_t> hashes(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        hashes[std::size_t(i)] = qHash(QStringView(text(i)));
+    const std::size_t capacity = tableSize(count);
+    const std::size_t mask = capacity - 1;
+    std::vector<qint32> slots(capacity, -1); // index of a first text
+    std::vector<qint32> first(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            prefetch(&slots[slotOf(hashes[std::size_t(i + Ahead)], mask)]);
+        const size_t h = hashes[std::size_t(i)];
+        for (std::size_t slot = slotOf(h, mask);; slot = (slot + 1) & mask) {
+            const qint32 f = slots[slot];
+            if (f < 0) {
+                slots[slot] = qint32(i);
+                first[std::size_t(i)] = qint32(i);
+                break;
+            }
+            if (hashes[std::size_t(f)] == h && text(f) == text(i)) {
+                first[std::size_t(i)] = f;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 // The near-duplicate groups of count texts; text(i) gives the i-th, and
 // laterCopy(i) is true for a text that repeats an earlier one exactly.
 // Texts are told apart by a hash of their folded form, computed without
@@ -231,6 +280,10 @@ quint64 foldedHash(QStringView text)
 template <typename Text, typename LaterCopy>
 QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy)
 {
+    std::vector<quint64> hashes(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        if (!laterCopy(i))
+            hashes[std::size_t(i)] = foldedHash(text(i));
     struct Group {
         quint64 hash;
         qint32 first; // index of its first text
@@ -238,22 +291,21 @@ QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCop
         qint32 size;
     };
     std::vector<Group> groups;
+    groups.reserve(std::size_t(count));
     std::vector<qint32> next(std::size_t(count), -1); // the next text of the same group
-    std::size_t capacity = 16;
-    while (capacity < std::size_t(count) * 2)
-        capacity *= 2;
-    std::vector<qint32> slots(capacity, -1); // open addressing: index in groups
+    const std::size_t capacity = tableSize(count);
     const std::size_t mask = capacity - 1;
+    std::vector<qint32> slots(capacity, -1); // open addressing: index in groups
     QHash<qint32, QString> groupKeys; // folded key of a group's first text, once needed
     bool anyRepeat = false;
     for (qsizetype i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            prefetch(&slots[slotOf(hashes[std::size_t(i + Ahead)], mask)]);
         if (laterCopy(i))
             continue;
-        const QString& t = text(i);
-        const quint64 h = foldedHash(t);
-        std::size_t slot = std::size_t(h ^ (h >> 32)) & mask;
+        const quint64 h = hashes[std::size_t(i)];
         QString key; // built only when another group has the same hash
-        for (;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = slotOf(h, mask);; slot = (slot + 1) & mask) {
             const qint32 g = slots[slot];
             if (g < 0) {
                 slots[slot] = qint32(groups.size());
@@ -267,7 +319,7 @@ QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCop
             if (groupKey.isNull())
                 groupKey = foldedKey(text(group.first));
             if (key.isNull())
-                key = foldedKey(t);
+                key = foldedKey(text(i));
             if (groupKey != key)
                 continue;
             next[std::size_t(group.last)] = qint32(i);
@@ -310,17 +362,11 @@ bool plainTexts(const QuestionRecord& r)
 
 QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
 {
-    QSet<QStringView> seen;
-    seen.reserve(texts.size());
-    std::vector<bool> later(std::size_t(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        if (seen.contains(texts[i]))
-            later[std::size_t(i)] = true;
-        else
-            seen.insert(texts[i]);
+    const std::vector<qint32> first =
+        firstCopies(texts.size(), [&](qsizetype i) -> const QString& { return texts[i]; });
     return groupNear(
         texts.size(), [&](qsizetype i) -> const QString& { return texts[i]; },
-        [&](qsizetype i) { return bool(later[std::size_t(i)]); });
+        [&](qsizetype i) { return first[std::size_t(i)] != i; });
 }
 
 Report examine(const QList<QuestionRecord>& records)
@@ -328,9 +374,8 @@ Report examine(const QList<QuestionRecord>& records)
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
-    QHash<QStringView, qsizetype> first;
-    first.reserve(records.size());
-    std::vector<bool> later(std::size_t(records.size()));
+    const std::vector<qint32> first = firstCopies(
+        records.size(), [&](qsizetype i) -> const QString& { return records[i].question; });
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QuestionRecord& r = records[i];
         const qsizetype number = i + 1;
@@ -358,11 +403,8 @@ Report examine(const QList<QuestionRecord>& records)
                 display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
                                 Kind::Display});
 
-        qsizetype& firstNumber = first[QStringView(r.question)]; // 0 when new
-        if (firstNumber == 0) {
-            firstNumber = number;
-        } else {
-            later[std::size_t(i)] = true;
+        const qsizetype firstNumber = first[std::size_t(i)] + 1;
+        if (firstNumber != number) {
             ++report.duplicates;
             duplicates.append({number, r.question, QString(),
                                QStringLiteral("Doppione della domanda %1: «Elimina doppioni» la "
@@ -374,7 +416,7 @@ Report examine(const QList<QuestionRecord>& records)
 
     report.nearDuplicateGroups = groupNear(
         records.size(), [&](qsizetype i) -> const QString& { return records[i].question; },
-        [&](qsizetype i) { return bool(later[std::size_t(i)]); });
+        [&](qsizetype i) { return first[std::size_t(i)] != i; });
     for (qsizetype g = 0; g < report.nearDuplicateGroups.size(); ++g) {
         const QList<qsizetype>& group = report.nearDuplicateGroups[g];
         QStringList numbers;

@@ -376,6 +376,8 @@ private Q_SLOTS:
         QTest::newRow("unit separator") << run + QChar(0x1F) + run << false;
         QTest::newRow("C1 after an accent") << QStringLiteral("è") + run + QChar(0x85) + run << false;
         QTest::newRow("no code page") << run + QStringLiteral("\u03a9") + run << false;
+        QTest::newRow("Latin-1 letters") << run + QStringLiteral("àèìòù ÿ ¡ ") + run << true;
+        QTest::newRow("just past Latin-1") << run + QChar(0x100) + run << false;
     }
 
     // The fast check that lets clean texts skip the full checks.

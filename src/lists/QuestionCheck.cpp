@@ -140,17 +140,21 @@ bool plainText(const QString& text)
     const qsizetype n = text.size();
 #ifdef __SSE2__
     const __m128i flip = _mm_set1_epi16(short(0x8000));
-    const __m128i low = _mm_set1_epi16(0x20);
-    const __m128i span = _mm_set1_epi16(short(0x5F ^ 0x8000));
+    const __m128i asciiLow = _mm_set1_epi16(0x20);
+    const __m128i asciiSpan = _mm_set1_epi16(short(0x5F ^ 0x8000));
+    const __m128i latinLow = _mm_set1_epi16(0xA0);
+    const __m128i latinSpan = _mm_set1_epi16(short(0x60 ^ 0x8000));
 #endif
     for (qsizetype i = 0; i < n; ++i) {
 #ifdef __SSE2__
-        // Eight printable ASCII characters (0x20 to 0x7E) at once: as
-        // unsigned, c - 0x20 < 0x5F; compared signed with the top bit flipped.
+        // Eight printable Latin-1 characters (0x20 to 0x7E, 0xA0 to 0xFF) at
+        // once: as unsigned, c - 0x20 < 0x5F or c - 0xA0 < 0x60; compared
+        // signed with the top bit flipped.
         while (i + 8 <= n) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i shifted = _mm_xor_si128(_mm_sub_epi16(units, low), flip);
-            if (_mm_movemask_epi8(_mm_cmplt_epi16(shifted, span)) != 0xFFFF)
+            const __m128i ascii = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, asciiLow), flip), asciiSpan);
+            const __m128i latin = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, latinLow), flip), latinSpan);
+            if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF)
                 break;
             i += 8;
         }

@@ -218,9 +218,22 @@ void foldEach(QStringView text, Put put)
 
 quint64 foldedHash(QStringView text)
 {
-    quint64 h = 0xcbf29ce484222325ULL; // 64-bit FNV-1a over the folded characters
-    foldEach(text, [&h](char16_t c) { h = (h ^ c) * 0x100000001b3ULL; });
-    return h;
+    // Four folded characters gathered in a word, then mixed in with one
+    // multiplication: a short chain of dependent steps.
+    quint64 h = 0xcbf29ce484222325ULL;
+    quint64 word = 0;
+    int gathered = 0;
+    foldEach(text, [&](char16_t c) {
+        word = (word << 16) | c;
+        if (++gathered == 4) {
+            h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+            h ^= h >> 29;
+            word = 0;
+            gathered = 0;
+        }
+    });
+    h = (h ^ word ^ quint64(gathered)) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
 }
 
 // The size of an open-addressed table for count keys: a power of two, at

@@ -438,6 +438,7 @@ void ListsTest::writerRefuses_data()
     QTest::newRow("double quote in the question") << 0 << QStringLiteral("Il \"nome\"") << QStringLiteral("\"");
     QTest::newRow("double quote in answer 4") << 4 << QStringLiteral("\"") << QStringLiteral("\"");
     QTest::newRow("omega in answer 2") << 2 << QStringLiteral("\u03a9") << QStringLiteral("\u03a9");
+    QTest::newRow("quote named before an omega") << 1 << QStringLiteral("\u03a9 e \"x\"") << QStringLiteral("\"");
     QTest::newRow("emoji in the question") << 0 << QStringLiteral("\U0001F914?") << QStringLiteral("\U0001F914");
 }
 

@@ -28,14 +28,27 @@ bool isFieldEnd(char c)
     return c == ',' || c == '\r' || c == '\n';
 }
 
-// A text in quotes at dst, text.size() + 2 bytes.
+[[noreturn]] void throwQuote()
+{
+    throw ListError(QStringLiteral("Un testo contiene le virgolette (\"), che una lista di "
+                                   "domande non può contenere."));
+}
+
+// A text in quotes at dst, text.size() + 2 bytes. A quote in the text is
+// looked for in the encoded bytes: only the quote itself encodes to 0x22.
 char* writeText(char* dst, const QString& text)
 {
-    if (text.contains(QLatin1Char('"')))
-        throw ListError(QStringLiteral("Un testo contiene le virgolette (\"), che una lista di "
-                                       "domande non può contenere."));
     *dst++ = '"';
-    dst = Cp1252::encodeInto(dst, text);
+    char* const begin = dst;
+    try {
+        dst = Cp1252::encodeInto(dst, text);
+    } catch (const ListError&) {
+        if (text.contains(QLatin1Char('"')))
+            throwQuote(); // the quote is named first, as it always was
+        throw;
+    }
+    if (std::memchr(begin, '"', std::size_t(dst - begin)))
+        throwQuote();
     *dst++ = '"';
     return dst;
 }

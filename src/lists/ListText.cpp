@@ -110,15 +110,21 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer, ptr - buffer);
 }
 
+char* writeNumber(char* dst, double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return std::to_chars(dst, dst + NumberRoom, static_cast<qint64>(value)).ptr;
+    const auto [ptr, ec] = std::to_chars(dst, dst + NumberRoom, value, std::chars_format::fixed);
+    if (ec == std::errc())
+        return ptr;
+    const QByteArray text = formatNumber(value).toLatin1();
+    return std::copy(text.begin(), text.begin() + std::min(text.size(), NumberRoom), dst);
+}
+
 void appendNumber(QByteArray& out, double value)
 {
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        char buffer[24];
-        const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<qint64>(value));
-        out.append(buffer, ptr - buffer);
-        return;
-    }
-    out.append(formatNumber(value).toLatin1());
+    char buffer[NumberRoom];
+    out.append(buffer, writeNumber(buffer, value) - buffer);
 }
 
 void appendRecord(QByteArray& out, const QuestionRecord& record)

@@ -352,6 +352,12 @@ private Q_SLOTS:
         QCOMPARE(r.record.question, "Una ''citazione'' su due righe");
         QCOMPARE(r.record.answers[1].size(), 29);
 
+        // Quotes in a record that needs no other change.
+        r = QuestionCheck::prepare(q("Una \"citazione\" lunga abbastanza", {"a \"b\"", "c", "d", "e"}, 1, 1));
+        QVERIFY(r.accepted());
+        QCOMPARE(r.record.question, "Una ''citazione'' lunga abbastanza");
+        QCOMPARE(r.record.answers[0], "a ''b''");
+
         r = QuestionCheck::prepare(q("d", {a28 + 'x', "b", "c", a28 + 'y'}, 0, 16));
         QCOMPARE(r.problems.size(), 4);
         QCOMPARE(r.problems[0].field, QuestionCheck::Field::Correct);

@@ -394,6 +394,26 @@ private Q_SLOTS:
         QCOMPARE(QuestionCheck::plainText(text), plain);
     }
 
+    void joinLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("joined");
+        const QString run = QStringLiteral("Una riga lunga ");
+        QTest::newRow("none") << run + run << run + run;
+        QTest::newRow("CR LF inside") << run + QStringLiteral("\r\n") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("LF at the end") << run + QStringLiteral("\n") << run + QStringLiteral(" ");
+        QTest::newRow("lone CR") << run + QStringLiteral("\r") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("U+2028") << run + QStringLiteral("\u2028") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("U+2029") << run + QStringLiteral("\u2029") + run << run + QStringLiteral(" ") + run;
+    }
+
+    void joinLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, joined);
+        QCOMPARE(QuestionCheck::joinLines(text), joined);
+    }
+
     void prizes()
     {
         QCOMPARE(Prizes::forLevel(1), "50 Euro");

@@ -106,11 +106,36 @@ QList<Problem> controlCharacters(const QuestionRecord& record)
     return problems;
 }
 
+namespace {
+
+// The first line break of text, or end.
+const QChar* firstLineBreak(const QChar* begin, const QChar* end)
+{
+    const QChar* p = begin;
+#ifdef __SSE2__
+    // Eight characters at a time against the four breaks.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i ls = _mm_set1_epi16(short(0x2028));
+    const __m128i ps = _mm_set1_epi16(short(0x2029));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                                          _mm_or_si128(_mm_cmpeq_epi16(units, ls), _mm_cmpeq_epi16(units, ps)));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    return std::find_if(p, end, isLineBreak);
+}
+
+} // namespace
+
 QString joinLines(const QString& text)
 {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
-    const QChar* first = std::find_if(begin, end, isLineBreak);
+    const QChar* first = firstLineBreak(begin, end);
     if (first == end)
         return text; // the common case: shared, not copied
     QString out(text.size(), Qt::Uninitialized);

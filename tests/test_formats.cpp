@@ -414,6 +414,18 @@ private Q_SLOTS:
         QCOMPARE(QuestionCheck::joinLines(text), joined);
     }
 
+    // Each mark alone in the middle of a long text.
+    void giftEscapesEveryMark()
+    {
+        const QString run = QStringLiteral("Una domanda lunga ");
+        for (QChar mark : QStringLiteral("~=#{}:\\")) {
+            const QString text = run + mark + run;
+            QCOMPARE(GiftFormat::escape(text), run + QLatin1Char('\\') + mark + run);
+            QCOMPARE(GiftFormat::unescape(GiftFormat::escape(text)), text);
+        }
+        QCOMPARE(GiftFormat::escape(run + run), run + run);
+    }
+
     void prizes()
     {
         QCOMPARE(Prizes::forLevel(1), "50 Euro");

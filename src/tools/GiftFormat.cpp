@@ -7,6 +7,10 @@
 
 #include <QVarLengthArray>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -246,11 +250,36 @@ struct Parser {
 
 } // namespace
 
+namespace {
+
+// The first character of text that GIFT escapes, or end.
+const QChar* firstSpecial(const QChar* begin, const QChar* end)
+{
+    const QChar* p = begin;
+#ifdef __SSE2__
+    // Eight characters at a time against the seven marks.
+    const __m128i marks[] = {_mm_set1_epi16(u'~'), _mm_set1_epi16(u'='), _mm_set1_epi16(u'#'),
+                             _mm_set1_epi16(u'{'), _mm_set1_epi16(u'}'), _mm_set1_epi16(u':'),
+                             _mm_set1_epi16(u'\\')};
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        for (const __m128i& mark : marks)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, mark));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    return std::find_if(p, end, isSpecial);
+}
+
+} // namespace
+
 QString escape(const QString& text)
 {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
-    const QChar* first = std::find_if(begin, end, isSpecial);
+    const QChar* first = firstSpecial(begin, end);
     if (first == end)
         return text;
     QString out(2 * text.size(), Qt::Uninitialized);

@@ -257,11 +257,8 @@ inline void prefetch(const void* p) { __builtin_prefetch(p); }
 // filled with its slots fetched ahead, as at a hundred thousand texts nearly
 // every look-up misses the cache.
 template <typename Text>
-std::vector<qint32> firstCopies(qsizetype count, Text text)
+std::vector<qint32> firstCopies(qsizetype count, Text text, const std::vector<size_t>& hashes)
 {
-    std::vector<size_t> hashes(static_cast<std::size_t>(count));
-    for (qsizetype i = 0; i < count; ++i)
-        hashes[std::size_t(i)] = qHash(QStringView(text(i)));
     const std::size_t capacity = tableSize(count);
     const std::size_t mask = capacity - 1;
     std::vector<qint32> slots(capacity, -1); // index of a first text
@@ -290,13 +287,11 @@ std::vector<qint32> firstCopies(qsizetype count, Text text)
 // laterCopy(i) is true for a text that repeats an earlier one exactly.
 // Texts are told apart by a hash of their folded form, computed without
 // building it; folded keys are only built and compared when hashes meet.
+// hashes: foldedHash of each text.
 template <typename Text, typename LaterCopy>
-QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy)
+QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy,
+                                  const std::vector<quint64>& hashes)
 {
-    std::vector<quint64> hashes(static_cast<std::size_t>(count));
-    for (qsizetype i = 0; i < count; ++i)
-        if (!laterCopy(i))
-            hashes[std::size_t(i)] = foldedHash(text(i));
     struct Group {
         quint64 hash;
         qint32 first; // index of its first text
@@ -375,11 +370,17 @@ bool plainTexts(const QuestionRecord& r)
 
 QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
 {
-    const std::vector<qint32> first =
-        firstCopies(texts.size(), [&](qsizetype i) -> const QString& { return texts[i]; });
+    // Both hashes of a text while it is at hand.
+    std::vector<size_t> exact(static_cast<std::size_t>(texts.size()));
+    std::vector<quint64> folded(static_cast<std::size_t>(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        exact[std::size_t(i)] = qHash(QStringView(texts[i]));
+        folded[std::size_t(i)] = foldedHash(texts[i]);
+    }
+    const auto text = [&](qsizetype i) -> const QString& { return texts[i]; };
+    const std::vector<qint32> first = firstCopies(texts.size(), text, exact);
     return groupNear(
-        texts.size(), [&](qsizetype i) -> const QString& { return texts[i]; },
-        [&](qsizetype i) { return first[std::size_t(i)] != i; });
+        texts.size(), text, [&](qsizetype i) { return first[std::size_t(i)] != i; }, folded);
 }
 
 Report examine(const QList<QuestionRecord>& records)
@@ -387,11 +388,15 @@ Report examine(const QList<QuestionRecord>& records)
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
-    const std::vector<qint32> first = firstCopies(
-        records.size(), [&](qsizetype i) -> const QString& { return records[i].question; });
+    // Both hashes of each question taken in the pass that checks its record,
+    // while its text is at hand.
+    std::vector<size_t> exact(static_cast<std::size_t>(records.size()));
+    std::vector<quint64> folded(static_cast<std::size_t>(records.size()));
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QuestionRecord& r = records[i];
         const qsizetype number = i + 1;
+        exact[std::size_t(i)] = qHash(QStringView(r.question));
+        folded[std::size_t(i)] = foldedHash(r.question);
         const bool wholeLevel = whole(r.difficulty, 1, Levels);
         if (wholeLevel)
             ++report.perLevel[std::size_t(r.difficulty) - 1];
@@ -416,10 +421,16 @@ Report examine(const QList<QuestionRecord>& records)
                 display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
                                 Kind::Display});
 
+    }
+
+    const auto question = [&](qsizetype i) -> const QString& { return records[i].question; };
+    const std::vector<qint32> first = firstCopies(records.size(), question, exact);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const qsizetype number = i + 1;
         const qsizetype firstNumber = first[std::size_t(i)] + 1;
         if (firstNumber != number) {
             ++report.duplicates;
-            duplicates.append({number, r.question, QString(),
+            duplicates.append({number, records[i].question, QString(),
                                QStringLiteral("Doppione della domanda %1: «Elimina doppioni» la "
                                               "eliminerebbe.")
                                    .arg(firstNumber),
@@ -428,8 +439,7 @@ Report examine(const QList<QuestionRecord>& records)
     }
 
     report.nearDuplicateGroups = groupNear(
-        records.size(), [&](qsizetype i) -> const QString& { return records[i].question; },
-        [&](qsizetype i) { return first[std::size_t(i)] != i; });
+        records.size(), question, [&](qsizetype i) { return first[std::size_t(i)] != i; }, folded);
     for (qsizetype g = 0; g < report.nearDuplicateGroups.size(); ++g) {
         const QList<qsizetype>& group = report.nearDuplicateGroups[g];
         QStringList numbers;

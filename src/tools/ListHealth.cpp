@@ -388,15 +388,19 @@ Report examine(const QList<QuestionRecord>& records)
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
-    // Both hashes of each question taken in the pass that checks its record,
-    // while its text is at hand.
+    // Exact copies first, then the folded hash of every first copy.
     std::vector<size_t> exact(static_cast<std::size_t>(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        exact[std::size_t(i)] = qHash(QStringView(records[i].question));
+    const auto question = [&](qsizetype i) -> const QString& { return records[i].question; };
+    const std::vector<qint32> first = firstCopies(records.size(), question, exact);
     std::vector<quint64> folded(static_cast<std::size_t>(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (first[std::size_t(i)] == i)
+            folded[std::size_t(i)] = foldedHash(records[i].question);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QuestionRecord& r = records[i];
         const qsizetype number = i + 1;
-        exact[std::size_t(i)] = qHash(QStringView(r.question));
-        folded[std::size_t(i)] = foldedHash(r.question);
         const bool wholeLevel = whole(r.difficulty, 1, Levels);
         if (wholeLevel)
             ++report.perLevel[std::size_t(r.difficulty) - 1];
@@ -421,16 +425,11 @@ Report examine(const QList<QuestionRecord>& records)
                 display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
                                 Kind::Display});
 
-    }
 
-    const auto question = [&](qsizetype i) -> const QString& { return records[i].question; };
-    const std::vector<qint32> first = firstCopies(records.size(), question, exact);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const qsizetype number = i + 1;
         const qsizetype firstNumber = first[std::size_t(i)] + 1;
         if (firstNumber != number) {
             ++report.duplicates;
-            duplicates.append({number, records[i].question, QString(),
+            duplicates.append({number, r.question, QString(),
                                QStringLiteral("Doppione della domanda %1: «Elimina doppioni» la "
                                               "eliminerebbe.")
                                    .arg(firstNumber),

@@ -8,6 +8,7 @@
 #include "ListChanges.h"
 #include "ListError.h"
 #include "ListFile.h"
+#include "ListText.h"
 #include "Prizes.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
@@ -134,6 +135,45 @@ private Q_SLOTS:
                                  "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
                                  "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
                                  "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
+    }
+
+    void utf8AsQtWritesIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ascii") << QStringLiteral("Domanda 1: quale?");
+        QTest::newRow("two and three bytes") << QStringLiteral("città € ÿ ߿ ࠀ \uFFFD");
+        QTest::newRow("pair") << QStringLiteral("a \U0001F600 b");
+        QTest::newRow("lone high at end") << QString(u"abc\xD83D"_qs);
+        QTest::newRow("lone high then letter") << (QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"));
+        QTest::newRow("lone low") << (QStringLiteral("è") + QChar(0xDE00));
+        QTest::newRow("long, mixed") << QStringLiteral("Domanda 12345: quale città è più a nord \U0001F600 di tutte?");
+        QTest::newRow("lone after ascii") << (QStringLiteral("abcdefghijkl") + QChar(0xDC00) + QStringLiteral("mnopqrstuvwxyz"));
+    }
+
+    // Appended after other bytes, into an array too small for it.
+    void utf8AsQtWritesIt()
+    {
+        QFETCH(QString, text);
+        QByteArray out("prima");
+        out.squeeze();
+        QuestionFormat::appendUtf8(out, text);
+        QCOMPARE(out, "prima" + text.toUtf8());
+    }
+
+    void numbersAsBytes_data()
+    {
+        QTest::addColumn<double>("value");
+        for (double v : {0.0, -0.0, 3.0, 15.0, -2.0, 0.5, -0.25, 999999999999999.0, 1e15, 1e300})
+            QTest::newRow(qPrintable(QString::number(v))) << v;
+    }
+
+    void numbersAsBytes()
+    {
+        QFETCH(double, value);
+        QByteArray out("x");
+        ListText::appendNumber(out, value);
+        QCOMPARE(out, "x" + ListText::formatNumber(value).toLatin1());
     }
 
     void pythonReadsTheExport_data()
@@ -312,6 +352,12 @@ private Q_SLOTS:
         QCOMPARE(r.record.question, "Una ''citazione'' su due righe");
         QCOMPARE(r.record.answers[1].size(), 29);
 
+        // Quotes in a record that needs no other change.
+        r = QuestionCheck::prepare(q("Una \"citazione\" lunga abbastanza", {"a \"b\"", "c", "d", "e"}, 1, 1));
+        QVERIFY(r.accepted());
+        QCOMPARE(r.record.question, "Una ''citazione'' lunga abbastanza");
+        QCOMPARE(r.record.answers[0], "a ''b''");
+
         r = QuestionCheck::prepare(q("d", {a28 + 'x', "b", "c", a28 + 'y'}, 0, 16));
         QCOMPARE(r.problems.size(), 4);
         QCOMPARE(r.problems[0].field, QuestionCheck::Field::Correct);
@@ -320,6 +366,64 @@ private Q_SLOTS:
                  "La possibilità 1 è troppo lunga, non verrebbe visualizzata in modo corretto dal "
                  "gioco. Modificarla e riprovare.");
         QCOMPARE(r.problems[3].field, QuestionCheck::Field::Answer4);
+    }
+
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        const QString run = QStringLiteral("Una domanda lunga ");
+        QTest::newRow("ascii") << run + QStringLiteral("~ fine") << true;
+        QTest::newRow("accents and euro") << run + QStringLiteral("città, perché? 5 € – ok") << true;
+        // Each fault in the middle of a long text and at its end.
+        QTest::newRow("tab") << run + QStringLiteral("\t") + run << false;
+        QTest::newRow("DEL") << run + QChar(0x7F) + run << false;
+        QTest::newRow("DEL at the end") << run + QChar(0x7F) << false;
+        QTest::newRow("unit separator") << run + QChar(0x1F) + run << false;
+        QTest::newRow("C1 after an accent") << QStringLiteral("è") + run + QChar(0x85) + run << false;
+        QTest::newRow("no code page") << run + QStringLiteral("\u03a9") + run << false;
+        QTest::newRow("Latin-1 letters") << run + QStringLiteral("àèìòù ÿ ¡ ") + run << true;
+        QTest::newRow("just past Latin-1") << run + QChar(0x100) + run << false;
+    }
+
+    // The fast check that lets clean texts skip the full checks.
+    void plainText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        QCOMPARE(QuestionCheck::plainText(text), plain);
+    }
+
+    void joinLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("joined");
+        const QString run = QStringLiteral("Una riga lunga ");
+        QTest::newRow("none") << run + run << run + run;
+        QTest::newRow("CR LF inside") << run + QStringLiteral("\r\n") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("LF at the end") << run + QStringLiteral("\n") << run + QStringLiteral(" ");
+        QTest::newRow("lone CR") << run + QStringLiteral("\r") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("U+2028") << run + QStringLiteral("\u2028") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("U+2029") << run + QStringLiteral("\u2029") + run << run + QStringLiteral(" ") + run;
+    }
+
+    void joinLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, joined);
+        QCOMPARE(QuestionCheck::joinLines(text), joined);
+    }
+
+    // Each mark alone in the middle of a long text.
+    void giftEscapesEveryMark()
+    {
+        const QString run = QStringLiteral("Una domanda lunga ");
+        for (QChar mark : QStringLiteral("~=#{}:\\")) {
+            const QString text = run + mark + run;
+            QCOMPARE(GiftFormat::escape(text), run + QLatin1Char('\\') + mark + run);
+            QCOMPARE(GiftFormat::unescape(GiftFormat::escape(text)), text);
+        }
+        QCOMPARE(GiftFormat::escape(run + run), run + run);
     }
 
     void prizes()

@@ -368,6 +368,7 @@ void ListsTest::unencodableCharacterIsNamed_data()
     QTest::newRow("Greek omega") << QStringLiteral("Ohm: \u03a9") << QStringLiteral("\u03a9");
     QTest::newRow("Polish l stroke") << QStringLiteral("\u0142\u00f3d\u017a") << QStringLiteral("\u0142");
     QTest::newRow("emoji outside the BMP") << QStringLiteral("Bravo \U0001F600!") << QStringLiteral("\U0001F600");
+    QTest::newRow("after a long ASCII run") << QStringLiteral("Una domanda lunga in ASCII, e poi \u03a9 alla fine") << QStringLiteral("\u03a9");
 }
 
 void ListsTest::unencodableCharacterIsNamed()
@@ -437,6 +438,7 @@ void ListsTest::writerRefuses_data()
     QTest::newRow("double quote in the question") << 0 << QStringLiteral("Il \"nome\"") << QStringLiteral("\"");
     QTest::newRow("double quote in answer 4") << 4 << QStringLiteral("\"") << QStringLiteral("\"");
     QTest::newRow("omega in answer 2") << 2 << QStringLiteral("\u03a9") << QStringLiteral("\u03a9");
+    QTest::newRow("quote named before an omega") << 1 << QStringLiteral("\u03a9 e \"x\"") << QStringLiteral("\"");
     QTest::newRow("emoji in the question") << 0 << QStringLiteral("\U0001F914?") << QStringLiteral("\U0001F914");
 }
 

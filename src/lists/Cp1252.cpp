@@ -23,6 +23,9 @@ struct CodePage {
     // Latin-1; only 0x80 to 0x9F need the table.
     bool upperHalfIsLatin1 = true;
     std::array<bool, 256> holdsLow{}; // characters below U+0100 that encode
+    // The byte of each character from U+0080 up, 0 for none: one look-up
+    // where the hash would cost one per character.
+    std::array<unsigned char, 0x10000> toByte{};
 
     CodePage()
     {
@@ -43,6 +46,9 @@ struct CodePage {
         }
         for (char16_t u = 0; u < 256; ++u)
             holdsLow[u] = fromUnicode.contains(u);
+        for (auto it = fromUnicode.cbegin(); it != fromUnicode.cend(); ++it)
+            if (it.key() >= 0x80)
+                toByte[it.key()] = it.value();
     }
 };
 
@@ -72,7 +78,7 @@ bool holds(QChar c)
 {
     const CodePage& cp = codePage();
     const char16_t u = c.unicode();
-    return u < 256 ? cp.holdsLow[u] : cp.fromUnicode.contains(u);
+    return u < 256 ? cp.holdsLow[u] : cp.toByte[u] != 0;
 }
 
 QString firstUnencodable(const QString& text)
@@ -92,27 +98,48 @@ QString firstUnencodable(const QString& text)
     return {};
 }
 
-QByteArray encode(const QString& text)
+char* encodeInto(char* dst, QStringView text)
 {
     const CodePage& cp = codePage();
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* dst = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
+    const char16_t* src = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+#ifdef __SSE2__
+        // Eight ASCII characters at once: most texts are mostly ASCII.
+        while (i + 8 <= n) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(units, units));
+            i += 8;
+            dst += 8;
+        }
+        if (i == n)
+            break;
+#endif
+        const char16_t u = src[i];
         if (u < 0x80) {
-            dst[i] = char(u);
+            *dst++ = char(u);
             continue;
         }
-        const auto it = cp.fromUnicode.constFind(u);
-        if (it == cp.fromUnicode.constEnd()) {
-            const QString bad = firstUnencodable(text);
+        const unsigned char b = cp.toByte[u];
+        if (b == 0) {
+            const QString bad = firstUnencodable(text.toString());
             throw ListError(QStringLiteral("Il carattere %1 non può essere salvato in una lista di "
                                            "domande. Sostituirlo e riprovare.")
                                 .arg(bad.size() == 1 ? describe(bad.at(0))
                                                      : QStringLiteral("«%1»").arg(bad)));
         }
-        dst[i] = char(it.value());
+        *dst++ = char(b);
     }
+    return dst;
+}
+
+QByteArray encode(const QString& text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    encodeInto(out.data(), text);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // Windows-1252, the one byte per character code page of list texts, through
 // Qt's codec by name. No table of our own, and never Latin-1 in its place.
@@ -10,6 +11,8 @@ namespace Cp1252 {
 
 // Throws ListError naming the first character that the code page cannot hold.
 QByteArray encode(const QString& text);
+// The same written at dst, text.size() bytes; returns the end.
+char* encodeInto(char* dst, QStringView text);
 
 // Throws ListError for a byte that the codec does not decode. (Qt's codec
 // gives the five bytes Windows-1252 leaves unassigned as C1 control

@@ -28,14 +28,29 @@ bool isFieldEnd(char c)
     return c == ',' || c == '\r' || c == '\n';
 }
 
-void appendText(QByteArray& out, const QString& text)
+[[noreturn]] void throwQuote()
 {
-    if (text.contains(QLatin1Char('"')))
-        throw ListError(QStringLiteral("Un testo contiene le virgolette (\"), che una lista di "
-                                       "domande non può contenere."));
-    out.append('"');
-    out.append(Cp1252::encode(text));
-    out.append('"');
+    throw ListError(QStringLiteral("Un testo contiene le virgolette (\"), che una lista di "
+                                   "domande non può contenere."));
+}
+
+// A text in quotes at dst, text.size() + 2 bytes. A quote in the text is
+// looked for in the encoded bytes: only the quote itself encodes to 0x22.
+char* writeText(char* dst, const QString& text)
+{
+    *dst++ = '"';
+    char* const begin = dst;
+    try {
+        dst = Cp1252::encodeInto(dst, text);
+    } catch (const ListError&) {
+        if (text.contains(QLatin1Char('"')))
+            throwQuote(); // the quote is named first, as it always was
+        throw;
+    }
+    if (std::memchr(begin, '"', std::size_t(dst - begin)))
+        throwQuote();
+    *dst++ = '"';
+    return dst;
 }
 
 bool parseNumber(QByteArrayView text, double& value)
@@ -95,19 +110,46 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer, ptr - buffer);
 }
 
+char* writeNumber(char* dst, double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return std::to_chars(dst, dst + NumberRoom, static_cast<qint64>(value)).ptr;
+    const auto [ptr, ec] = std::to_chars(dst, dst + NumberRoom, value, std::chars_format::fixed);
+    if (ec == std::errc())
+        return ptr;
+    const QByteArray text = formatNumber(value).toLatin1();
+    return std::copy(text.begin(), text.begin() + std::min(text.size(), NumberRoom), dst);
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    char buffer[NumberRoom];
+    out.append(buffer, writeNumber(buffer, value) - buffer);
+}
+
 void appendRecord(QByteArray& out, const QuestionRecord& record)
 {
     const qsizetype start = out.size();
+    // The texts in one go: one resize, one truncation.
+    qsizetype room = record.question.size() + 2;
+    for (const QString& answer : record.answers)
+        room += answer.size() + 3;
+    // Grown geometrically so that appending record after record stays linear.
+    if (out.capacity() < start + room + 1)
+        out.reserve(std::max(start + room + 1, 2 * out.capacity()));
+    out.resize(start + room + 1);
     try {
-        appendText(out, record.question);
+        char* dst = out.data() + start;
+        dst = writeText(dst, record.question);
         for (const QString& answer : record.answers) {
-            out.append(',');
-            appendText(out, answer);
+            *dst++ = ',';
+            dst = writeText(dst, answer);
         }
+        *dst++ = ',';
+        out.truncate(dst - out.constData());
+        appendNumber(out, record.correct);
         out.append(',');
-        out.append(formatNumber(record.correct).toLatin1());
-        out.append(',');
-        out.append(formatNumber(record.difficulty).toLatin1());
+        appendNumber(out, record.difficulty);
         out.append("\r\n");
     } catch (...) {
         out.truncate(start);

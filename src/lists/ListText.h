@@ -21,6 +21,12 @@ QByteArray formatList(const QList<QuestionRecord>& records);
 
 // A number written bare in plain decimal notation: 3, 15, -2, 0.5.
 QString formatNumber(double value);
+// Appends formatNumber(value) to out, without a QString.
+void appendNumber(QByteArray& out, double value);
+// Writes formatNumber(value) at dst, which has room for NumberRoom bytes;
+// returns the end.
+constexpr qsizetype NumberRoom = 400;
+char* writeNumber(char* dst, double value);
 
 // Reads a whole text. Throws ListError when the text does not read to its end
 // (incomplete last record, missing closing quote, a number field that is no

@@ -3,7 +3,12 @@
 #include "Cp1252.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace QuestionCheck {
 
@@ -101,11 +106,36 @@ QList<Problem> controlCharacters(const QuestionRecord& record)
     return problems;
 }
 
+namespace {
+
+// The first line break of text, or end.
+const QChar* firstLineBreak(const QChar* begin, const QChar* end)
+{
+    const QChar* p = begin;
+#ifdef __SSE2__
+    // Eight characters at a time against the four breaks.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i ls = _mm_set1_epi16(short(0x2028));
+    const __m128i ps = _mm_set1_epi16(short(0x2029));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                                          _mm_or_si128(_mm_cmpeq_epi16(units, ls), _mm_cmpeq_epi16(units, ps)));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    return std::find_if(p, end, isLineBreak);
+}
+
+} // namespace
+
 QString joinLines(const QString& text)
 {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
-    const QChar* first = std::find_if(begin, end, isLineBreak);
+    const QChar* first = firstLineBreak(begin, end);
     if (first == end)
         return text; // the common case: shared, not copied
     QString out(text.size(), Qt::Uninitialized);
@@ -130,29 +160,82 @@ QString replaceQuotes(const QString& text)
     return QString(text).replace(QLatin1Char('"'), QStringLiteral("''"));
 }
 
-bool plainText(const QString& text)
+namespace {
+
+// plainText, noting on the way whether the text holds a double quote (known
+// only when the text is plain).
+bool plainScan(const QString& text, bool& quote)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    const auto* src = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+#ifdef __SSE2__
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    const __m128i asciiLow = _mm_set1_epi16(0x20);
+    const __m128i asciiSpan = _mm_set1_epi16(short(0x5F ^ 0x8000));
+    const __m128i latinLow = _mm_set1_epi16(0xA0);
+    const __m128i latinSpan = _mm_set1_epi16(short(0x60 ^ 0x8000));
+    const __m128i quoteMark = _mm_set1_epi16(u'"');
+    __m128i quotes = _mm_setzero_si128();
+#endif
+    quote = false;
+    for (qsizetype i = 0; i < n; ++i) {
+#ifdef __SSE2__
+        // Eight printable Latin-1 characters (0x20 to 0x7E, 0xA0 to 0xFF) at
+        // once: as unsigned, c - 0x20 < 0x5F or c - 0xA0 < 0x60; compared
+        // signed with the top bit flipped.
+        while (i + 8 <= n) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i ascii = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, asciiLow), flip), asciiSpan);
+            const __m128i latin = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(units, latinLow), flip), latinSpan);
+            if (_mm_movemask_epi8(_mm_or_si128(ascii, latin)) != 0xFFFF)
+                break;
+            quotes = _mm_or_si128(quotes, _mm_cmpeq_epi16(units, quoteMark));
+            i += 8;
+        }
+        if (i == n)
+            break;
+#endif
+        const char16_t u = src[i];
+        quote = quote || u == u'"';
         if (u < 0x20 || (u >= 0x7F && u < 0xA0))
             return false;
-        if (u > 0xFF && !Cp1252::holds(c))
+        if (u > 0xFF && !Cp1252::holds(QChar(u)))
             return false;
     }
+#ifdef __SSE2__
+    quote = quote || _mm_movemask_epi8(quotes) != 0;
+#endif
     return true;
+}
+
+} // namespace
+
+bool plainText(const QString& text)
+{
+    bool quote = false;
+    return plainScan(text, quote);
 }
 
 Result prepare(QuestionRecord entered)
 {
     Result result;
     bool plain = true;
-    forEachText(entered, [&](Field, const QString& text) { plain = plain && plainText(text); });
+    std::array<bool, 5> quoted{};
+    int k = 0;
+    forEachText(entered, [&](Field, const QString& text) {
+        plain = plain && plainScan(text, quoted[std::size_t(k)]);
+        ++k;
+    });
     if (plain && wholeIn(entered.correct, 1, 4) && wholeIn(entered.difficulty, 1, 15)) {
         bool shortAnswers = true;
         for (const QString& a : entered.answers)
             shortAnswers = shortAnswers && a.size() <= MaxAnswerLength;
         if (shortAnswers) {
-            forEachText(entered, [](Field, QString& text) { text = replaceQuotes(text); });
+            k = 0;
+            forEachText(entered, [&](Field, QString& text) {
+                if (quoted[std::size_t(k++)])
+                    text = replaceQuotes(text);
+            });
             result.record = std::move(entered);
             return result;
         }

@@ -2,8 +2,10 @@
 
 #include "ListText.h"
 #include "QuestionCheck.h"
+#include "QuestionFormat.h"
 #include "TextEncoding.h"
 
+#include <array>
 #include <optional>
 
 namespace AikenFormat {
@@ -55,26 +57,37 @@ std::optional<QStringView> answerValue(QStringView line)
 
 QByteArray write(const QList<QuestionRecord>& records)
 {
-    QString out;
-    out.reserve(records.size() * 160);
+    QByteArray out;
+    out.reserve(records.size() * 200);
     for (const QuestionRecord& r : records) {
-        out += QuestionCheck::joinLines(r.question);
-        out += QLatin1Char('\n');
+        const QString question = QuestionCheck::joinLines(r.question);
+        std::array<QString, 4> answers;
+        qsizetype room = 3 * question.size() + 1 + 4 * 4;
         for (int k = 0; k < 4; ++k) {
-            out += QLatin1Char(Letters[k]);
-            out += QLatin1String(". ");
-            out += QuestionCheck::joinLines(r.answers[std::size_t(k)]);
-            out += QLatin1Char('\n');
+            answers[std::size_t(k)] = QuestionCheck::joinLines(r.answers[std::size_t(k)]);
+            room += 3 * answers[std::size_t(k)].size();
         }
+        // The texts of a record in one go: one resize, one truncation.
+        char* dst = QuestionFormat::appendRoom(out, room);
+        dst = QuestionFormat::writeUtf8(dst, question);
+        *dst++ = '\n';
+        for (int k = 0; k < 4; ++k) {
+            *dst++ = Letters[k];
+            *dst++ = '.';
+            *dst++ = ' ';
+            dst = QuestionFormat::writeUtf8(dst, answers[std::size_t(k)]);
+            *dst++ = '\n';
+        }
+        out.truncate(dst - out.constData());
         const bool known = r.correct == 1 || r.correct == 2 || r.correct == 3 || r.correct == 4;
-        out += QLatin1String("ANSWER: ");
+        out.append("ANSWER: ");
         if (known)
-            out += QLatin1Char(Letters[int(r.correct) - 1]);
+            out.append(Letters[int(r.correct) - 1]);
         else
-            out += ListText::formatNumber(r.correct);
-        out += QLatin1String("\n\n");
+            ListText::appendNumber(out, r.correct);
+        out.append("\n\n");
     }
-    return out.toUtf8();
+    return out;
 }
 
 ImportReport read(const QByteArray& bytes, int difficulty)

@@ -2,9 +2,14 @@
 
 #include "ListText.h"
 #include "QuestionCheck.h"
+#include "QuestionFormat.h"
 #include "TextEncoding.h"
 
 #include <csv.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace CsvFormat {
 
@@ -12,30 +17,75 @@ namespace {
 
 constexpr int Columns = 7;
 
-bool needsQuotes(QByteArrayView field, char delimiter)
+// What a field needs in the file: quotes around it, and its own quotes doubled.
+struct Quoting {
+    bool around = false;
+    bool inner = false;
+};
+
+// A field that holds the delimiter, a quote or a line break, or that starts
+// or ends with a space, goes in quotes. Checked on the text: these are all
+// ASCII, and UTF-8 writes no ASCII byte for any other character.
+Quoting quoting(QStringView field, char16_t delimiter)
 {
-    if (field.isEmpty())
-        return false;
-    if (field.front() == ' ' || field.front() == '\t' || field.back() == ' ' || field.back() == '\t')
-        return true;
-    for (char c : field)
-        if (c == delimiter || c == '"' || c == '\r' || c == '\n')
-            return true;
-    return false;
+    Quoting q;
+    const qsizetype n = field.size();
+    if (n == 0)
+        return q;
+    const char16_t front = field.front().unicode(), back = field.back().unicode();
+    q.around = front == u' ' || front == u'\t' || back == u' ' || back == u'\t';
+    const char16_t* src = field.utf16();
+    qsizetype i = 0;
+    bool special = false, quote = false;
+#ifdef __SSE2__
+    // Eight characters at a time against the four that matter.
+    const __m128i d = _mm_set1_epi16(short(delimiter));
+    const __m128i q16 = _mm_set1_epi16(u'"');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    __m128i hits = _mm_setzero_si128(), quotes = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        quotes = _mm_or_si128(quotes, _mm_cmpeq_epi16(units, q16));
+        hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi16(units, d),
+                                               _mm_or_si128(_mm_cmpeq_epi16(units, cr),
+                                                            _mm_cmpeq_epi16(units, lf))));
+    }
+    quote = _mm_movemask_epi8(quotes) != 0;
+    special = _mm_movemask_epi8(hits) != 0;
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = src[i];
+        quote = quote || u == u'"';
+        special = special || u == delimiter || u == u'\r' || u == u'\n';
+    }
+    q.inner = quote;
+    q.around = q.around || special || quote;
+    return q;
 }
 
-void appendField(QByteArray& out, QByteArrayView utf8, char delimiter)
+// Room for a field: three bytes a character, which covers a doubled quote,
+// and the two quotes around.
+qsizetype fieldRoom(QStringView text) { return 3 * text.size() + 2; }
+
+char* writeField(char* dst, QStringView text, char delimiter)
 {
-    if (!needsQuotes(utf8, delimiter)) {
-        out.append(utf8);
-        return;
+    const Quoting q = quoting(text, char16_t(uchar(delimiter)));
+    if (!q.around)
+        return QuestionFormat::writeUtf8(dst, text);
+    *dst++ = '"';
+    qsizetype from = 0;
+    if (q.inner) {
+        // Its own quotes doubled.
+        for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', from)) {
+            dst = QuestionFormat::writeUtf8(dst, text.sliced(from, quote + 1 - from));
+            *dst++ = '"';
+            from = quote + 1;
+        }
     }
-    // The library's writer: quotes around the field, inner quotes doubled.
-    const qsizetype start = out.size();
-    out.resize(start + 2 * utf8.size() + 2);
-    const size_t written = csv_write(out.data() + start, size_t(out.size() - start), utf8.data(),
-                                     size_t(utf8.size()));
-    out.resize(start + qsizetype(written));
+    dst = QuestionFormat::writeUtf8(dst, text.sliced(from));
+    *dst++ = '"';
+    return dst;
 }
 
 void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
@@ -43,7 +93,8 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out.append(delimiter);
-        appendField(out, fields[i].toUtf8(), delimiter);
+        char* const dst = QuestionFormat::appendRoom(out, fieldRoom(fields[i]));
+        out.truncate(writeField(dst, fields[i], delimiter) - out.constData());
     }
     out.append("\r\n");
 }
@@ -139,20 +190,27 @@ QStringList header()
 QByteArray write(const QList<QuestionRecord>& records, char delimiter)
 {
     QByteArray out;
-    out.reserve(128 + records.size() * 120);
+    out.reserve(128 + records.size() * 160 + 2 * ListText::NumberRoom);
     out.append(TextEncoding::Utf8Bom);
     appendRow(out, header(), delimiter);
     for (const QuestionRecord& r : records) {
-        appendField(out, r.question.toUtf8(), delimiter);
+        // The texts of a record in one go: one resize, one truncation.
+        qsizetype room = fieldRoom(r.question) + Columns + 2 * ListText::NumberRoom + 2;
+        for (const QString& answer : r.answers)
+            room += fieldRoom(answer);
+        char* dst = QuestionFormat::appendRoom(out, room);
+        dst = writeField(dst, r.question, delimiter);
         for (const QString& answer : r.answers) {
-            out.append(delimiter);
-            appendField(out, answer.toUtf8(), delimiter);
+            *dst++ = delimiter;
+            dst = writeField(dst, answer, delimiter);
         }
-        out.append(delimiter);
-        out.append(ListText::formatNumber(r.correct).toLatin1());
-        out.append(delimiter);
-        out.append(ListText::formatNumber(r.difficulty).toLatin1());
-        out.append("\r\n");
+        *dst++ = delimiter;
+        dst = ListText::writeNumber(dst, r.correct);
+        *dst++ = delimiter;
+        dst = ListText::writeNumber(dst, r.difficulty);
+        *dst++ = '\r';
+        *dst++ = '\n';
+        out.truncate(dst - out.constData());
     }
     return out;
 }

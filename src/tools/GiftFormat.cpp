@@ -2,11 +2,17 @@
 
 #include "ListText.h"
 #include "QuestionCheck.h"
+#include "QuestionFormat.h"
 #include "TextEncoding.h"
 
 #include <QVarLengthArray>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace GiftFormat {
@@ -244,11 +250,36 @@ struct Parser {
 
 } // namespace
 
+namespace {
+
+// The first character of text that GIFT escapes, or end.
+const QChar* firstSpecial(const QChar* begin, const QChar* end)
+{
+    const QChar* p = begin;
+#ifdef __SSE2__
+    // Eight characters at a time against the seven marks.
+    const __m128i marks[] = {_mm_set1_epi16(u'~'), _mm_set1_epi16(u'='), _mm_set1_epi16(u'#'),
+                             _mm_set1_epi16(u'{'), _mm_set1_epi16(u'}'), _mm_set1_epi16(u':'),
+                             _mm_set1_epi16(u'\\')};
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_setzero_si128();
+        for (const __m128i& mark : marks)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, mark));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    return std::find_if(p, end, isSpecial);
+}
+
+} // namespace
+
 QString escape(const QString& text)
 {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
-    const QChar* first = std::find_if(begin, end, isSpecial);
+    const QChar* first = firstSpecial(begin, end);
     if (first == end)
         return text;
     QString out(2 * text.size(), Qt::Uninitialized);
@@ -292,22 +323,34 @@ QString unescape(QStringView text)
 
 QByteArray write(const QList<QuestionRecord>& records)
 {
-    QString out;
-    out.reserve(records.size() * 200);
+    QByteArray out;
+    out.reserve(records.size() * 240);
     for (const QuestionRecord& r : records) {
-        out += QStringLiteral("// difficoltà: ");
-        out += ListText::formatNumber(r.difficulty);
-        out += QLatin1Char('\n');
-        out += escape(QuestionCheck::joinLines(r.question));
-        out += QLatin1String("\n{\n");
+        out.append("// difficolt\xC3\xA0: ");
+        ListText::appendNumber(out, r.difficulty);
+        out.append('\n');
+        const QString question = escape(QuestionCheck::joinLines(r.question));
+        std::array<QString, 4> answers;
+        qsizetype room = 3 * question.size() + 3 + 4 * 2;
         for (int k = 0; k < 4; ++k) {
-            out += QLatin1Char(r.correct == k + 1 ? '=' : '~');
-            out += escape(QuestionCheck::joinLines(r.answers[std::size_t(k)]));
-            out += QLatin1Char('\n');
+            answers[std::size_t(k)] = escape(QuestionCheck::joinLines(r.answers[std::size_t(k)]));
+            room += 3 * answers[std::size_t(k)].size();
         }
-        out += QLatin1String("}\n\n");
+        // The texts of a record in one go: one resize, one truncation.
+        char* dst = QuestionFormat::appendRoom(out, room);
+        dst = QuestionFormat::writeUtf8(dst, question);
+        *dst++ = '\n';
+        *dst++ = '{';
+        *dst++ = '\n';
+        for (int k = 0; k < 4; ++k) {
+            *dst++ = r.correct == k + 1 ? '=' : '~';
+            dst = QuestionFormat::writeUtf8(dst, answers[std::size_t(k)]);
+            *dst++ = '\n';
+        }
+        out.truncate(dst - out.constData());
+        out.append("}\n\n");
     }
-    return out.toUtf8();
+    return out;
 }
 
 ImportReport read(const QByteArray& bytes, int defaultDifficulty)

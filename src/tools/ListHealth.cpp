@@ -5,10 +5,10 @@
 #include "QuestionCheck.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -71,21 +71,20 @@ FoldTable& foldTable()
     return *table;
 }
 
-// ASCII characters other than letters: punctuation and layout spaces become
-// a space, everything else stays. The same as the full folding gives them.
-char16_t asciiFold(char16_t c)
-{
-    static const std::array<char16_t, 0x80> table = [] {
-        std::array<char16_t, 0x80> t{};
-        for (char16_t ch = 0; ch < 0x80; ++ch) {
-            const QChar q(ch);
-            // NUL folds to nothing, as in the full folding's table.
-            t[ch] = q.isSpace() || q.isPunct() ? u' ' : ch;
-        }
-        return t;
-    }();
-    return table[c];
-}
+// ASCII characters: letters lowered, punctuation and layout spaces made a
+// space, everything else kept. The same as the full folding gives them.
+// Filled once at start-up, so the hot loops need no guard.
+const std::array<char16_t, 0x80> asciiFoldTable = [] {
+    std::array<char16_t, 0x80> t{};
+    for (char16_t ch = 0; ch < 0x80; ++ch) {
+        const QChar q(ch);
+        // NUL folds to nothing, as in the full folding's table.
+        t[ch] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : q.isSpace() || q.isPunct() ? u' ' : ch;
+    }
+    return t;
+}();
+
+inline char16_t asciiFold(char16_t c) { return asciiFoldTable[c]; }
 
 bool whole(double v, int low, int high)
 {
@@ -126,7 +125,7 @@ QString foldedKey(const QString& text)
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         // ASCII needs no normalization: letters fold by arithmetic.
-        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+        const char16_t f = c < 0x80 ? asciiFold(c)
                                     : table.fold(c);
         if (f == 0)
             continue;
@@ -157,7 +156,7 @@ QString foldedKey(const QString& text)
     };
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const char16_t f = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : asciiFold(c))
+        const char16_t f = c < 0x80 ? asciiFold(c)
                                     : table.fold(c);
         if (f == 0)
             continue;
@@ -178,32 +177,180 @@ QString foldedKey(const QString& text)
 
 namespace {
 
-// The near-duplicate groups of count texts; text(i) gives the i-th, and
-// laterCopy(i) is true for a text that repeats an earlier one exactly.
-template <typename Text, typename LaterCopy>
-QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy)
+// The folded text of foldedKey, handed to put one character at a time
+// without building it: the same characters, spaces only between words.
+template <typename Put>
+void foldEach(QStringView text, Put put)
 {
-    QHash<QString, qsizetype> groupOf; // folded key -> 1 + index in members
-    groupOf.reserve(count);
-    QList<QList<qsizetype>> members;
-    members.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (laterCopy(i))
+    FoldTable& table = foldTable();
+    bool space = false;
+    bool started = false;
+    auto emit = [&](char16_t c) {
+        if (c == u' ') {
+            space = started;
+            return;
+        }
+        if (space)
+            put(u' ');
+        space = false;
+        started = true;
+        put(c);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t f = c < 0x80 ? asciiFold(c)
+                                    : table.fold(c);
+        if (f == 0)
             continue;
-        qsizetype& group = groupOf[foldedKey(text(i))]; // one look-up; 0 when new
-        if (group == 0) {
-            members.append(QList<qsizetype>{i + 1});
-            group = members.size();
-        } else {
-            members[group - 1].append(i + 1);
+        if (f != Many) {
+            emit(f);
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            emit(c);
+            emit(text[++i].unicode());
+            continue;
+        }
+        for (QChar d : FoldTable::foldSlow(text[i]))
+            emit(d.unicode());
+    }
+}
+
+quint64 foldedHash(QStringView text)
+{
+    // Four folded characters gathered in a word, then mixed in with one
+    // multiplication: a short chain of dependent steps.
+    quint64 h = 0xcbf29ce484222325ULL;
+    quint64 word = 0;
+    int gathered = 0;
+    foldEach(text, [&](char16_t c) {
+        word = (word << 16) | c;
+        if (++gathered == 4) {
+            h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+            h ^= h >> 29;
+            word = 0;
+            gathered = 0;
+        }
+    });
+    h = (h ^ word ^ quint64(gathered)) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
+}
+
+// The size of an open-addressed table for count keys: a power of two, at
+// most half full.
+std::size_t tableSize(qsizetype count)
+{
+    std::size_t capacity = 16;
+    while (capacity < std::size_t(count) * 2)
+        capacity *= 2;
+    return capacity;
+}
+
+constexpr qsizetype Ahead = 8; // texts whose slot is fetched ahead of use
+
+inline std::size_t slotOf(quint64 h, std::size_t mask) { return std::size_t(h ^ (h >> 32)) & mask; }
+
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
+
+// For each of count texts, the index of the first text equal to it (its
+// own index when it is the first). Hashes first, in order; the table is then
+// filled with its slots fetched ahead, as at a hundred thousand texts nearly
+// every look-up misses the cache.
+template <typename Text>
+std::vector<qint32> firstCopies(qsizetype count, Text text, const std::vector<size_t>& hashes)
+{
+    const std::size_t capacity = tableSize(count);
+    const std::size_t mask = capacity - 1;
+    std::vector<qint32> slots(capacity, -1); // index of a first text
+    std::vector<qint32> first(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            prefetch(&slots[slotOf(hashes[std::size_t(i + Ahead)], mask)]);
+        const size_t h = hashes[std::size_t(i)];
+        for (std::size_t slot = slotOf(h, mask);; slot = (slot + 1) & mask) {
+            const qint32 f = slots[slot];
+            if (f < 0) {
+                slots[slot] = qint32(i);
+                first[std::size_t(i)] = qint32(i);
+                break;
+            }
+            if (hashes[std::size_t(f)] == h && text(f) == text(i)) {
+                first[std::size_t(i)] = f;
+                break;
+            }
         }
     }
-    QList<QList<qsizetype>> groups;
-    for (QList<qsizetype>& m : members)
-        if (m.size() > 1)
-            groups.append(std::move(m));
+    return first;
+}
+
+// The near-duplicate groups of count texts; text(i) gives the i-th, and
+// laterCopy(i) is true for a text that repeats an earlier one exactly.
+// Texts are told apart by a hash of their folded form, computed without
+// building it; folded keys are only built and compared when hashes meet.
+// hashes: foldedHash of each text.
+template <typename Text, typename LaterCopy>
+QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy,
+                                  const std::vector<quint64>& hashes)
+{
+    struct Group {
+        quint64 hash;
+        qint32 first; // index of its first text
+        qint32 last;  // index of its latest text, to chain the next one
+        qint32 size;
+    };
+    std::vector<Group> groups;
+    groups.reserve(std::size_t(count));
+    std::vector<qint32> next(std::size_t(count), -1); // the next text of the same group
+    const std::size_t capacity = tableSize(count);
+    const std::size_t mask = capacity - 1;
+    std::vector<qint32> slots(capacity, -1); // open addressing: index in groups
+    QHash<qint32, QString> groupKeys; // folded key of a group's first text, once needed
+    bool anyRepeat = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            prefetch(&slots[slotOf(hashes[std::size_t(i + Ahead)], mask)]);
+        if (laterCopy(i))
+            continue;
+        const quint64 h = hashes[std::size_t(i)];
+        QString key; // built only when another group has the same hash
+        for (std::size_t slot = slotOf(h, mask);; slot = (slot + 1) & mask) {
+            const qint32 g = slots[slot];
+            if (g < 0) {
+                slots[slot] = qint32(groups.size());
+                groups.push_back({h, qint32(i), qint32(i), 1});
+                break;
+            }
+            Group& group = groups[std::size_t(g)];
+            if (group.hash != h)
+                continue;
+            QString& groupKey = groupKeys[g];
+            if (groupKey.isNull())
+                groupKey = foldedKey(text(group.first));
+            if (key.isNull())
+                key = foldedKey(text(i));
+            if (groupKey != key)
+                continue;
+            next[std::size_t(group.last)] = qint32(i);
+            group.last = qint32(i);
+            ++group.size;
+            anyRepeat = true;
+            break;
+        }
+    }
+    QList<QList<qsizetype>> result;
+    if (!anyRepeat)
+        return result;
     // In the order of the list: by their first question.
-    return groups;
+    for (const Group& group : groups) {
+        if (group.size < 2)
+            continue;
+        QList<qsizetype> numbers;
+        numbers.reserve(group.size);
+        for (qsizetype i = group.first; i >= 0; i = next[std::size_t(i)])
+            numbers.append(i + 1);
+        result.append(std::move(numbers));
+    }
+    return result;
 }
 
 // No control character, every character one a list can hold, and no answer
@@ -223,17 +370,17 @@ bool plainTexts(const QuestionRecord& r)
 
 QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
 {
-    QSet<QStringView> seen;
-    seen.reserve(texts.size());
-    std::vector<bool> later(std::size_t(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        if (seen.contains(texts[i]))
-            later[std::size_t(i)] = true;
-        else
-            seen.insert(texts[i]);
+    // Both hashes of a text while it is at hand.
+    std::vector<size_t> exact(static_cast<std::size_t>(texts.size()));
+    std::vector<quint64> folded(static_cast<std::size_t>(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        exact[std::size_t(i)] = qHash(QStringView(texts[i]));
+        folded[std::size_t(i)] = foldedHash(texts[i]);
+    }
+    const auto text = [&](qsizetype i) -> const QString& { return texts[i]; };
+    const std::vector<qint32> first = firstCopies(texts.size(), text, exact);
     return groupNear(
-        texts.size(), [&](qsizetype i) -> const QString& { return texts[i]; },
-        [&](qsizetype i) { return bool(later[std::size_t(i)]); });
+        texts.size(), text, [&](qsizetype i) { return first[std::size_t(i)] != i; }, folded);
 }
 
 Report examine(const QList<QuestionRecord>& records)
@@ -241,9 +388,16 @@ Report examine(const QList<QuestionRecord>& records)
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
-    QHash<QStringView, qsizetype> first;
-    first.reserve(records.size());
-    std::vector<bool> later(std::size_t(records.size()));
+    // Exact copies first, then the folded hash of every first copy.
+    std::vector<size_t> exact(static_cast<std::size_t>(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        exact[std::size_t(i)] = qHash(QStringView(records[i].question));
+    const auto question = [&](qsizetype i) -> const QString& { return records[i].question; };
+    const std::vector<qint32> first = firstCopies(records.size(), question, exact);
+    std::vector<quint64> folded(static_cast<std::size_t>(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (first[std::size_t(i)] == i)
+            folded[std::size_t(i)] = foldedHash(records[i].question);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QuestionRecord& r = records[i];
         const qsizetype number = i + 1;
@@ -271,11 +425,9 @@ Report examine(const QList<QuestionRecord>& records)
                 display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
                                 Kind::Display});
 
-        qsizetype& firstNumber = first[QStringView(r.question)]; // 0 when new
-        if (firstNumber == 0) {
-            firstNumber = number;
-        } else {
-            later[std::size_t(i)] = true;
+
+        const qsizetype firstNumber = first[std::size_t(i)] + 1;
+        if (firstNumber != number) {
             ++report.duplicates;
             duplicates.append({number, r.question, QString(),
                                QStringLiteral("Doppione della domanda %1: «Elimina doppioni» la "
@@ -286,8 +438,7 @@ Report examine(const QList<QuestionRecord>& records)
     }
 
     report.nearDuplicateGroups = groupNear(
-        records.size(), [&](qsizetype i) -> const QString& { return records[i].question; },
-        [&](qsizetype i) { return bool(later[std::size_t(i)]); });
+        records.size(), question, [&](qsizetype i) { return first[std::size_t(i)] != i; }, folded);
     for (qsizetype g = 0; g < report.nearDuplicateGroups.size(); ++g) {
         const QList<qsizetype>& group = report.nearDuplicateGroups[g];
         QStringList numbers;

@@ -6,7 +6,76 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace QuestionFormat {
+
+char* writeUtf8(char* dst, QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* src = text.utf16();
+    char* const begin = dst;
+    for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Eight ASCII characters at once: most texts are mostly ASCII.
+        while (i + 8 <= n) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(units, units));
+            i += 8;
+            dst += 8;
+        }
+        if (i == n)
+            break;
+#endif
+        const char16_t c = src[i];
+        if (c < 0x80) {
+            *dst++ = char(c);
+        } else if (c < 0x800) {
+            *dst++ = char(0xC0 | (c >> 6));
+            *dst++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *dst++ = char(0xE0 | (c >> 12));
+            *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, src[++i]);
+            *dst++ = char(0xF0 | (u >> 18));
+            *dst++ = char(0x80 | ((u >> 12) & 0x3F));
+            *dst++ = char(0x80 | ((u >> 6) & 0x3F));
+            *dst++ = char(0x80 | (u & 0x3F));
+        } else {
+            // A lone surrogate: Qt's own converter decides what it becomes
+            // (never more than three bytes a unit).
+            const QByteArray utf8 = text.toUtf8();
+            return std::copy(utf8.begin(), utf8.end(), begin);
+        }
+    }
+    return dst;
+}
+
+char* appendRoom(QByteArray& out, qsizetype room)
+{
+    const qsizetype start = out.size();
+    const qsizetype needed = start + room;
+    // Grown geometrically so that appending record after record stays linear.
+    if (out.capacity() < needed)
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    out.resize(needed);
+    return out.data() + start;
+}
+
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    char* const begin = appendRoom(out, 3 * text.size());
+    out.truncate(writeUtf8(begin, text) - out.constData());
+}
 
 std::optional<Format> fromName(const QString& name)
 {

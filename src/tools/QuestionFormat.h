@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -25,5 +26,14 @@ QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDe
 // difficulty: the difficulty of questions that carry none (Aiken: all of
 // them; GIFT: those without a difficulty comment); 0 for none.
 ImportReport read(Format format, const QByteArray& bytes, int difficulty = 0);
+
+// Writes text in UTF-8 at dst, byte for byte as QString::toUtf8 writes it,
+// and returns the end. dst has room for 3 × text.size() bytes.
+char* writeUtf8(char* dst, QStringView text);
+// The same appended to out, without a converted copy of the text.
+void appendUtf8(QByteArray& out, QStringView text);
+// Makes room for room more bytes at the end of out, grown geometrically, and
+// returns where they start; out.truncate() to the end of what was written.
+char* appendRoom(QByteArray& out, qsizetype room);
 
 } // namespace QuestionFormat

@@ -1,5 +1,6 @@
 #include "Cp1252.h"
 
+#include "AsciiRun.h"
 #include "ListError.h"
 
 #include <QHash>
@@ -8,7 +9,7 @@
 #include <array>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <emmintrin.h> // the Latin-1 widening of decodeInto
 #endif
 
 namespace {
@@ -104,20 +105,11 @@ char* encodeInto(char* dst, QStringView text)
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-#ifdef __SSE2__
-        // Eight ASCII characters at once: most texts are mostly ASCII.
-        while (i + 8 <= n) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-                break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(units, units));
-            i += 8;
-            dst += 8;
-        }
+        const qsizetype run = AsciiRun::narrowBlocks(src + i, n - i, dst);
+        i += run;
+        dst += run;
         if (i == n)
             break;
-#endif
         const char16_t u = src[i];
         if (u < 0x80) {
             *dst++ = char(u);

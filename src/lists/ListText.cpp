@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "ListError.h"
+#include "RecordTexts.h"
 #include "modCrypt.h"
 
 #include <QFileDevice>
@@ -368,46 +369,18 @@ bool RecordReader::scan(QuestionRecord& record)
 
 void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) const
 {
-    QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
-                               &record.answers[2], &record.answers[3]};
-    // One allocation holds the five texts one after another, each followed
-    // by its terminating null; each string holds a reference to it.
-    qsizetype total = 0;
+    // A byte of the code page is one UTF-16 unit.
+    std::array<qsizetype, 5> sizes{};
     for (int k = 0; k < 5; ++k)
-        if (!raw[k].isEmpty())
-            total += raw[k].size() + 1;
-    if (total > 0) {
-        const auto [header, chars] = QTypedArrayData<char16_t>::allocate(total);
-        Q_CHECK_PTR(header);
-        bool first = true;
-        char16_t* at = chars;
-        for (int k = 0; k < 5; ++k) {
-            const qsizetype n = raw[k].size();
-            if (n == 0)
-                continue;
-            if (!first)
-                header->ref();
-            first = false;
-            *texts[k] = QString(QStringPrivate(header, at, n));
-            at += n + 1;
-        }
-        try {
-            at = chars;
-            for (int k = 0; k < 5; ++k) {
-                const qsizetype n = raw[k].size();
-                if (n == 0)
-                    continue;
-                Cp1252::decodeInto(raw[k], at);
-                at[n] = u'\0';
-                at += n + 1;
-            }
-        } catch (const ListError& e) {
-            fail(e.message());
-        }
+        sizes[std::size_t(k)] = raw[k].size();
+    const std::array<char16_t*, 5> at = RecordTexts::allocate(record, sizes);
+    try {
+        for (int k = 0; k < 5; ++k)
+            if (at[std::size_t(k)])
+                Cp1252::decodeInto(raw[k], at[std::size_t(k)]);
+    } catch (const ListError& e) {
+        fail(e.message());
     }
-    for (int k = 0; k < 5; ++k)
-        if (raw[k].isEmpty())
-            *texts[k] = QString::fromLatin1(raw[k]);
     for (int k = 5; k < FieldsPerRecord; ++k) {
         double value = 0;
         if (!readNumber(raw[k], value))

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "QuestionRecord.h"
+
+#include <QtGlobal>
+
+#include <array>
+
+// The five texts of a record (the question, then the four answers) in one
+// allocation, each string holding a reference to it: a list of records costs
+// one allocation and one free per record instead of five.
+namespace RecordTexts {
+
+// Gives the texts of record the sizes given, in UTF-16 units, and returns
+// where the characters of each go, for the caller to write; each text's
+// terminating null is written already. An empty text is an empty (not null)
+// string and gets no room (nullptr).
+std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes);
+
+} // namespace RecordTexts

@@ -1,11 +1,20 @@
 #include "CsvFormat.h"
 
+#include "Cp1252.h"
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
+#include "RecordTexts.h"
 #include "TextEncoding.h"
 
+#include <QStringDecoder>
+
 #include <csv.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -99,76 +108,133 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
     out.append("\r\n");
 }
 
-// Collects the fields of each row as the parser hands them over.
+// Collects the fields of each row as the parser hands them over: their bytes
+// one after another in a buffer that every row reuses, decoded once the row
+// is whole, the five texts of a question into one allocation.
 struct Collector {
     TextEncoding::Encoding encoding;
     ImportReport* report;
-    QStringList fields; // decoded as they come
+    std::string bytes;                    // the first Columns fields of the row
+    std::array<std::size_t, Columns> ends{}; // where each of them ends in bytes
+    qsizetype fields = 0;                 // fields of the row so far
+    qsizetype lastFilled = -1;            // the last of them that is not empty
+    std::vector<char16_t> units;          // the row's texts, decoded
+    // Each field on its own, as QString::fromUtf8 decodes it (a leading BOM
+    // dropped, a bad sequence a replacement character).
+    QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     qsizetype row = 0;
     bool first = true;
 
+    Collector(TextEncoding::Encoding e, ImportReport* r) : encoding(e), report(r) {}
+
     static void onField(void* data, size_t length, void* self)
     {
-        Collector* c = static_cast<Collector*>(self);
-        c->fields.append(TextEncoding::decode(
-            QByteArrayView(static_cast<const char*>(data), qsizetype(length)), c->encoding));
+        static_cast<Collector*>(self)->addField(static_cast<const char*>(data), length);
     }
     static void onRow(int, void* self) { static_cast<Collector*>(self)->endRow(); }
 
-    static bool hasDigit(const QString& field)
+    void addField(const char* data, size_t length)
     {
-        for (QChar c : field)
-            if (c >= u'0' && c <= u'9')
+        if (length > 0)
+            lastFilled = fields;
+        if (fields < Columns) {
+            bytes.append(data, length);
+            ends[std::size_t(fields)] = bytes.size();
+        }
+        ++fields;
+    }
+
+    QByteArrayView field(qsizetype k) const
+    {
+        const std::size_t begin = k == 0 ? 0 : ends[std::size_t(k - 1)];
+        return QByteArrayView(bytes.data() + begin, qsizetype(ends[std::size_t(k)] - begin));
+    }
+
+    static bool hasDigit(QByteArrayView field)
+    {
+        // Digits are ASCII in both encodings, and no byte of a longer UTF-8
+        // sequence is ASCII.
+        for (char c : field)
+            if (c >= '0' && c <= '9')
                 return true;
         return false;
     }
 
-    static double number(const QString& text)
+    double number(QByteArrayView field) const
     {
         // Nearly every cell is one or two plain digits.
-        if (!text.isEmpty() && text.size() <= 2) {
+        if (!field.isEmpty() && field.size() <= 2) {
             int value = 0;
             bool digits = true;
-            for (QChar c : text) {
-                digits = digits && c >= u'0' && c <= u'9';
-                value = value * 10 + (c.unicode() - u'0');
+            for (char c : field) {
+                digits = digits && c >= '0' && c <= '9';
+                value = value * 10 + (c - '0');
             }
             if (digits)
                 return value;
         }
         // A spreadsheet set to Italian may write a decimal comma.
-        QString t = text.trimmed();
+        QString t = TextEncoding::decode(field, encoding).trimmed();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const double value = t.toDouble(&ok);
         return ok ? value : qQNaN();
     }
 
+    QuestionRecord record()
+    {
+        QuestionRecord r;
+        std::array<qsizetype, 5> sizes{};
+        if (encoding == TextEncoding::Encoding::Utf8) {
+            // Never to more units than bytes.
+            units.resize(ends[4]);
+            QChar* at = reinterpret_cast<QChar*>(units.data());
+            for (int k = 0; k < 5; ++k) {
+                QChar* const end = utf8.appendToBuffer(at, field(k));
+                sizes[std::size_t(k)] = end - at;
+                at = end;
+            }
+            const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes);
+            const char16_t* from = units.data();
+            for (int k = 0; k < 5; ++k) {
+                const qsizetype n = sizes[std::size_t(k)];
+                if (n > 0)
+                    std::copy(from, from + n, texts[std::size_t(k)]);
+                from += n;
+            }
+        } else {
+            // One unit a byte.
+            for (int k = 0; k < 5; ++k)
+                sizes[std::size_t(k)] = field(k).size();
+            const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes);
+            for (int k = 0; k < 5; ++k)
+                if (texts[std::size_t(k)])
+                    Cp1252::decodeInto(field(k), texts[std::size_t(k)]);
+        }
+        r.correct = number(field(5));
+        r.difficulty = number(field(6));
+        return r;
+    }
+
     void endRow()
     {
         ++row;
         // Spreadsheets pad rows with empty cells at the right.
-        while (fields.size() > Columns && fields.back().isEmpty())
-            fields.removeLast();
+        const qsizetype count = fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
         const bool wasFirst = first;
         first = false;
-        if (wasFirst && fields.size() >= 6 && !hasDigit(fields[5])
-            && (fields.size() < 7 || !hasDigit(fields[6]))) {
+        if (wasFirst && count >= 6 && !hasDigit(field(5)) && (count < 7 || !hasDigit(field(6)))) {
             report->headerSkipped = true;
-        } else if (fields.size() != Columns) {
+        } else if (count != Columns) {
             report->refuseRow(row, QStringLiteral("La riga ha %1 campi invece di %2.")
-                                       .arg(fields.size())
+                                       .arg(count)
                                        .arg(Columns));
         } else {
-            QuestionRecord r;
-            r.question = std::move(fields[0]);
-            for (int k = 0; k < 4; ++k)
-                r.answers[std::size_t(k)] = std::move(fields[1 + k]);
-            r.correct = number(fields[5]);
-            r.difficulty = number(fields[6]);
-            report->addQuestion(row, std::move(r));
+            report->addQuestion(row, record());
         }
-        fields.clear();
+        bytes.clear();
+        fields = 0;
+        lastFilled = -1;
     }
 };
 
@@ -274,7 +340,7 @@ ImportReport read(const QByteArray& bytes)
     // Spaces at either end of a field belong to the text.
     csv_set_space_func(&parser, neverSpace);
 
-    Collector collector{encoding, &report, {}, 0, true};
+    Collector collector(encoding, &report);
     const bool parsed =
         csv_parse(&parser, body.data(), size_t(body.size()), Collector::onField, Collector::onRow,
                   &collector) == size_t(body.size())

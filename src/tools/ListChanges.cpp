@@ -19,10 +19,14 @@ AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
     else
         list = ListFile::read(scratch, path);
     outcome.before = list.size();
-    list += records;
-    outcome.after = list.size();
+    outcome.after = list.size() + records.size();
     // Formats everything before the file is touched, then replaces it whole.
-    ListFile::write(path, list);
+    if (list.isEmpty()) {
+        ListFile::write(path, records);
+    } else {
+        list += records;
+        ListFile::write(path, list);
+    }
     return outcome;
 }
 

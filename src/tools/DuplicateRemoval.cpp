@@ -9,7 +9,9 @@
 #include "ScratchDir.h"
 
 #include <QFile>
-#include <QSet>
+#include <QHashFunctions>
+
+#include <vector>
 
 namespace DuplicateRemoval {
 
@@ -18,6 +20,66 @@ namespace {
 // Kept records are collected into blocks of about this size before they are
 // written to the result file.
 constexpr qsizetype WriteBlock = 64 * 1024;
+
+// The question texts kept so far, found again by their hash: an open
+// addressing table of the hash and the text's place in the kept texts, eight
+// bytes a question. It stays within the processor's cache up to about a
+// million questions, where a set of strings would go to memory for every
+// probe; texts are compared only when their hashes agree.
+class KeptTexts {
+public:
+    explicit KeptTexts(QStringList& texts) : m_texts(texts) { grow(1024); }
+
+    // Adds text unless it is there already; false when it was.
+    bool insert(const QString& text)
+    {
+        const size_t hash = qHash(text, size_t(0));
+        const quint32 tag = quint32(hash >> 32) | 1; // 0 marks a free slot
+        for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            const Slot& s = m_slots[slot];
+            if (s.tag == 0)
+                break;
+            if (s.tag == tag && m_texts[s.index] == text)
+                return false;
+        }
+        if (2 * (m_used + 1) > m_slots.size())
+            grow(2 * m_slots.size());
+        place(hash, tag, quint32(m_texts.size()));
+        m_texts.append(text);
+        ++m_used;
+        return true;
+    }
+
+private:
+    struct Slot {
+        quint32 tag = 0;
+        quint32 index = 0;
+    };
+
+    void place(size_t hash, quint32 tag, quint32 index)
+    {
+        size_t slot = hash & m_mask;
+        while (m_slots[slot].tag != 0)
+            slot = (slot + 1) & m_mask;
+        m_slots[slot] = {tag, index};
+    }
+
+    void grow(size_t size)
+    {
+        std::vector<Slot> old(size);
+        old.swap(m_slots);
+        m_mask = size - 1;
+        // The low bits of a hash are not kept: the texts' hashes are taken again.
+        for (const Slot& s : old)
+            if (s.tag != 0)
+                place(qHash(m_texts[s.index], size_t(0)), s.tag, s.index);
+    }
+
+    QStringList& m_texts;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_used = 0;
+};
 
 } // namespace
 
@@ -53,7 +115,7 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
 
         // The texts kept so far: one lookup per question instead of a scan
         // of the result file, so the pass grows linearly with the list.
-        QSet<QString> seen;
+        KeptTexts seen(outcome.keptTexts);
         QByteArray block;
         block.reserve(WriteBlock + 4096);
         qsizetype position = 0;
@@ -66,12 +128,10 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
             }
             ++position;
             const QuestionRecord record = reader.next();
-            if (seen.contains(record.question)) {
+            if (!seen.insert(record.question)) {
                 ++outcome.removed;
                 continue;
             }
-            seen.insert(record.question);
-            outcome.keptTexts.append(record.question);
             ListText::appendRecord(block, record);
             if (block.size() >= WriteBlock) {
                 writeChecked(*result, block);

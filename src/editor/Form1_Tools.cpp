@@ -76,14 +76,15 @@ void Form1::dopp_Click()
     QElapsedTimer sinceEvents;
     sinceEvents.start();
 
-    // Before every question: a stop asked for with Annulla takes effect here,
-    // then the progress line names the question. Events are handled at a
-    // bounded rate, not once per question.
+    // Before every question: a stop asked for with Annulla takes effect here.
+    // Events are handled at a bounded rate, not once per question, and the
+    // progress line, seen only when the window paints, names the question
+    // then.
     const auto beforeQuestion = [&](qsizetype position) {
         if (ui.annulla->text() == QLatin1String("si"))
             return false;
-        ui.Label5->setText(QStringLiteral("<Confronto domanda %1 di %2>").arg(position).arg(total));
         if (sinceEvents.elapsed() >= m_eventIntervalMs) {
+            ui.Label5->setText(QStringLiteral("<Confronto domanda %1 di %2>").arg(position).arg(total));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }

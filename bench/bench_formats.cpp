@@ -99,6 +99,24 @@ void BM_Import(benchmark::State& state)
     }
 }
 
+// The two halves of an import on their own: parsing and checking the file,
+// and writing a new list of the questions read.
+void BM_Parse(benchmark::State& state)
+{
+    const Format f = Format(state.range(0));
+    const QByteArray& bytes = fx->exported[int(f)];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuestionFormat::read(f, bytes, 5));
+}
+
+void BM_Write(benchmark::State& state)
+{
+    const QList<QuestionRecord> records = ListFile::read(fx->scratch, fx->list(Big));
+    const QString target = fx->dir.path() + s("/written.dom");
+    for (auto _ : state)
+        ListFile::write(target, records);
+}
+
 void BM_Check(benchmark::State& state)
 {
     const QString path = fx->list(Big);
@@ -147,7 +165,9 @@ int main(int argc, char** argv)
     for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
         benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime);
         benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime);
+        benchmark::RegisterBenchmark("parse", BM_Parse)->Arg(int(f))->MinTime(minTime);
     }
+    benchmark::RegisterBenchmark("write", BM_Write)->MinTime(minTime);
     benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime);
     benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime);
     benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime);
@@ -168,7 +188,10 @@ int main(int argc, char** argv)
     for (int f = 0; f < 3; ++f) {
         row((std::string("export ") + names[f]).c_str(), t("export/" + std::to_string(f)), "<= 2x");
         row((std::string("import ") + names[f]).c_str(), t("import/" + std::to_string(f)), "<= 2x");
+        row((std::string("  of which parse and check ") + names[f]).c_str(),
+            t("parse/" + std::to_string(f)), "");
     }
+    row("  of which write a new list", t("write/"), "");
     row("Verifica lista (read + check)", t("check/"), "<= 2x");
 
     const double small = t("near/10000"), large = t("near/" + std::to_string(Big));

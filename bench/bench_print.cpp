@@ -1,7 +1,7 @@
 // Printing a list as a question sheet into a PDF file: 1,000 against 2,000
-// questions, each in a child process of its own so that its peak memory can
-// be read. The sheet streams its records, so time should grow linearly and
-// memory hardly at all.
+// questions, then 10,000, 100,000 and 1,000,000, each in a child process of
+// its own so that its peak memory can be read. The sheet streams its records,
+// so time should grow linearly and memory hardly at all.
 //
 //   bench_print                 runs the comparison and prints the ratios
 //   bench_print --child N PDF   prints N questions into PDF, reports seconds
@@ -157,5 +157,21 @@ int main(int argc, char** argv)
     const double memoryRatio = double(best2k.maxRssKb) / double(best1k.maxRssKb);
     std::printf("  time ratio 2000/1000   %.2f  (target at most 2.2)\n", timeRatio);
     std::printf("  peak memory ratio      %.2f\n", memoryRatio);
+
+    // The sheet of a whole list at the sizes of the other list commands,
+    // once each (the million takes a few minutes); growth per tenfold step.
+    std::printf("question sheet of large lists (one run each)\n");
+    Run previous;
+    for (int n : {10000, 100000, 1000000}) {
+        const std::string pdf = dir.filePath(QStringLiteral("%1.pdf").arg(n)).toStdString();
+        const Run run = runChild(path, n, pdf);
+        QFile::remove(QString::fromStdString(pdf));
+        std::printf("  %7d questions      %8.3f s   peak RSS %ld KiB", n, run.seconds, run.maxRssKb);
+        if (previous.seconds > 0)
+            std::printf("   x%.2f for x10 (linear 10, target at most 11)", run.seconds / previous.seconds);
+        std::printf("\n");
+        std::fflush(stdout);
+        previous = run;
+    }
     return timeRatio <= 2.2 ? 0 : 1;
 }

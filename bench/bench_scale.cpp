@@ -6,6 +6,7 @@
 // memory per question with a 1,000,000-question list open (a child process).
 #include "Form1.h"
 #include "ListFile.h"
+#include "ListMemory.h"
 #include "ListText.h"
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
@@ -132,28 +133,50 @@ Fixture& fixture(int n)
     return *f;
 }
 
+// Each timed run starts with the CPU caches holding other data.
+void evictCaches()
+{
+    static std::vector<char> other(64 << 20);
+    for (std::size_t i = 0; i < other.size(); i += 64)
+        other[i] = char(other[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+void cold(benchmark::State& state)
+{
+    state.PauseTiming();
+    evictCaches();
+    state.ResumeTiming();
+}
+
 void BM_Crypt(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
     QByteArray bytes = fx.enciphered;
-    for (auto _ : state)
+    for (auto _ : state) {
+        cold(state);
         modCrypt::CryptBytes(bytes, modCrypt::ListKey);
+    }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 void BM_Read(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
+        cold(state);
         benchmark::DoNotOptimize(ListFile::read(fx.scratch, fx.path));
+    }
     state.SetBytesProcessed(state.iterations() * fx.enciphered.size());
 }
 
 void BM_Open(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
+        cold(state);
         fx.open();
+    }
 }
 
 void BM_Select(benchmark::State& state)
@@ -174,6 +197,7 @@ void BM_Save(benchmark::State& state)
     fx.reset();
     for (auto _ : state) {
         state.PauseTiming();
+        evictCaches();
         fx.select(0);
         fx.window->ui().Text3->setText(QStringLiteral("Cambiata"));
         state.ResumeTiming();
@@ -187,6 +211,7 @@ void BM_Delete(benchmark::State& state)
     fx.reset();
     for (auto _ : state) {
         state.PauseTiming();
+        evictCaches();
         fx.select(fx.rows() / 2);
         state.ResumeTiming();
         fx.window->Command3_Click();
@@ -198,6 +223,7 @@ void BM_Dedupe(benchmark::State& state)
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
     for (auto _ : state) {
+        cold(state);
         fx.dialogs.clear();
         fx.window->dopp_Click();
     }
@@ -212,6 +238,7 @@ void BM_Merge(benchmark::State& state)
         writeFile(second, ListFile::encipher(makePlainList(1000, QStringLiteral("Altra"))));
     for (auto _ : state) {
         state.PauseTiming();
+        evictCaches();
         writeFile(first, fx.enciphered);
         fx.dialogs.clear();
         fx.dialogs.answerText(first);
@@ -232,6 +259,7 @@ void BM_Find(benchmark::State& state)
     const QString needle = QStringLiteral("Domanda %1:").arg(fx.n - 1);
     for (auto _ : state) {
         state.PauseTiming();
+        evictCaches();
         fx.select(0);
         fx.dialogs.clear();
         fx.dialogs.answerText(needle);
@@ -256,7 +284,7 @@ int iterationsFor(int n, bool cheap)
 {
     if (cheap)
         return n >= 1000000 ? 200 : 1000;
-    return n >= 1000000 ? 2 : n >= 100000 ? 5 : 20;
+    return n >= 1000000 ? 3 : n >= 100000 ? 5 : 20;
 }
 
 class TimeReporter : public benchmark::ConsoleReporter {
@@ -334,6 +362,8 @@ double memoryPerQuestion(const char* self, const QString& path, int n)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the editor's main does.
+    ListMemory::keepForReuse();
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0)
         return memoryChild(QFile::decodeName(argv[2]));

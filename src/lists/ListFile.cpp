@@ -126,12 +126,13 @@ private:
 
 } // namespace
 
-void ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
+QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
 {
-    const QByteArray data = decipherFile(path, seen);
+    QByteArray data = decipherFile(path, seen);
     // The whole input is in memory before the working copy is replaced, so
     // path may be the working copy itself.
     FileOps::current().writeAll(scratch.workingCopy(), data);
+    return data;
 }
 
 namespace ListFile {

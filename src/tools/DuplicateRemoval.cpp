@@ -11,14 +11,14 @@
 #include <QFile>
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <vector>
 
 namespace DuplicateRemoval {
 
 namespace {
 
-// Kept records are collected into blocks of about this size before they are
-// written to the result file.
+// Kept records go to the result file in blocks of about this size.
 constexpr qsizetype WriteBlock = 64 * 1024;
 
 // The question texts kept so far, found again by their hash: an open
@@ -28,7 +28,16 @@ constexpr qsizetype WriteBlock = 64 * 1024;
 // probe; texts are compared only when their hashes agree.
 class KeptTexts {
 public:
-    explicit KeptTexts(QStringList& texts) : m_texts(texts) { grow(1024); }
+    // expected: about how many texts will be kept, so that the table seldom
+    // grows.
+    KeptTexts(QStringList& texts, qint64 expected) : m_texts(texts)
+    {
+        size_t size = 1024;
+        while (size < 2 * size_t(std::max<qint64>(expected, 0)))
+            size *= 2;
+        grow(size);
+        m_texts.reserve(qsizetype(std::max<qint64>(expected, 0)));
+    }
 
     // Adds text unless it is there already; false when it was.
     bool insert(const QString& text)
@@ -95,11 +104,12 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
     ScratchGuard guard({workingCopy, inputCopy, resultFile});
 
     ListFingerprint found;
-    ConvertToWorkingCopy(scratch, listPath, &found);
+    // The plain text as written to the working copy: the pass reads its
+    // records from memory rather than from the input copy on disk.
+    const QByteArray plain = ConvertToWorkingCopy(scratch, listPath, &found);
     if (expected && *expected != found) {
-        // The list as it is now, for the caller to show; read from the
-        // working copy already made.
-        QList<QuestionRecord> current = ListText::parseList(ops.readAll(workingCopy));
+        // The list as it is now, for the caller to show.
+        QList<QuestionRecord> current = ListText::parseList(plain);
         throw StaleListError(listPath, std::move(current), found);
     }
     // An input copy left by an interrupted run is discarded, never read.
@@ -107,17 +117,20 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
     ops.rename(workingCopy, inputCopy);
 
     Outcome outcome;
+    QByteArray enciphered;
     {
         // Created empty: an earlier result file is never merged in.
         std::unique_ptr<QFile> result = ops.openForWriting(resultFile);
-        std::unique_ptr<QFile> input = ops.openForReading(inputCopy);
-        RecordReader reader(input.get());
+        RecordReader reader(plain);
 
         // The texts kept so far: one lookup per question instead of a scan
         // of the result file, so the pass grows linearly with the list.
-        KeptTexts seen(outcome.keptTexts);
-        QByteArray block;
-        block.reserve(WriteBlock + 4096);
+        KeptTexts seen(outcome.keptTexts, plain.size() / 128);
+        // The kept records also stay in memory, where the new list is
+        // enciphered from, instead of being read back from the result file.
+        QByteArray kept;
+        kept.reserve(plain.size() + 4096);
+        qsizetype written = 0;
         qsizetype position = 0;
         while (!reader.atEnd()) {
             if (beforeQuestion && !beforeQuestion(position + 1)) {
@@ -132,19 +145,19 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
                 ++outcome.removed;
                 continue;
             }
-            ListText::appendRecord(block, record);
-            if (block.size() >= WriteBlock) {
-                writeChecked(*result, block);
-                block.clear();
+            ListText::appendRecord(kept, record);
+            if (kept.size() - written >= WriteBlock) {
+                writeChecked(*result, QByteArrayView(kept).sliced(written));
+                written = kept.size();
             }
         }
-        writeChecked(*result, block);
+        writeChecked(*result, QByteArrayView(kept).sliced(written));
         if (!result->flush())
             throw ListError(QStringLiteral("Impossibile scrivere il file %1.")
                                 .arg(displayName(resultFile)));
+        enciphered = ListFile::encipher(std::move(kept));
     }
 
-    const QByteArray enciphered = ListFile::encipher(ops.readAll(resultFile));
     ops.replaceAtomically(listPath, enciphered);
     outcome.fingerprint = ListFingerprint::of(enciphered);
     return outcome;

@@ -183,6 +183,7 @@ private Q_SLOTS:
     void streamingReaderMatchesWholeText_data();
     void streamingReaderMatchesWholeText();
     void encipheredReaderAcrossBlocks();
+    void encipheredWriterMatchesWholeText();
     void recordTextsAreSeparateStrings();
     void fieldValue_data();
     void fieldValue();
@@ -585,6 +586,24 @@ void ListsTest::streamingReaderMatchesWholeText()
 
 // The list file is deciphered and read one 64 KiB block at a time: records,
 // a long record and a fault all fall across block boundaries.
+void ListsTest::encipheredWriterMatchesWholeText()
+{
+    // Blocks of the writer: none, part of one, many, and a record longer
+    // than a block; checked against an independent cipher.
+    QList<QuestionRecord> many = TestLists::records(2000);
+    many[900].answers[1] = QString(150000, QLatin1Char('x')) + QStringLiteral("\u2019");
+    many[901].answers[2] = QString();
+    for (const QList<QuestionRecord>& records :
+         {QList<QuestionRecord>(), TestLists::records(1), many}) {
+        const QByteArray expected = opensslRc4(modCrypt::ListKey, ListText::formatList(records));
+        ListFingerprint fingerprint;
+        QCOMPARE(ListFile::encipherList(records, &fingerprint), expected);
+        QCOMPARE(fingerprint, ListFingerprint::of(expected));
+    }
+    many[1500].question = QStringLiteral("\u4e2d");
+    QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(many));
+}
+
 void ListsTest::encipheredReaderAcrossBlocks()
 {
     QList<QuestionRecord> records = TestLists::records(2000);

@@ -61,9 +61,8 @@ Result apply(const ScratchDir& scratch, const QString& path,
     result.records = records(scratch, result.before);
     if (edit)
         edit(result.records);
-    result.after = ListFile::encipher(ListText::formatList(result.records));
+    result.after = ListFile::encipherList(result.records, &result.fingerprint);
     FileOps::current().replaceAtomically(path, result.after);
-    result.fingerprint = ListFingerprint::of(result.after);
     return result;
 }
 

@@ -187,6 +187,48 @@ QByteArray encipher(QByteArray plainText)
     return plainText;
 }
 
+QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint)
+{
+    constexpr qsizetype Block = ListFingerprint::ChunkSize;
+    QByteArray out;
+    QByteArray block;
+    block.reserve(Block + 4096);
+    quint64 hash = ListFingerprint::seed();
+    qsizetype hashed = 0;
+    qsizetype formatted = 0; // records formatted so far
+    const auto encipherBlock = [&] {
+        if (out.isEmpty()) {
+            // Sized from the first block: the records of a list are alike
+            // in length.
+            const double perRecord = double(block.size()) / double(std::max<qsizetype>(formatted, 1));
+            out.reserve(qsizetype(perRecord * double(records.size()) * 1.05) + Block);
+        }
+        const qsizetype at = out.size();
+        if (out.capacity() < at + block.size())
+            out.reserve(std::max(at + block.size(), out.capacity() + out.capacity() / 2));
+        out.resize(at + block.size());
+        modCrypt::CryptBytes(reinterpret_cast<const unsigned char*>(block.constData()),
+                             reinterpret_cast<unsigned char*>(out.data() + at), size_t(block.size()),
+                             at == 0 ? modCrypt::ListKey : QByteArrayView());
+        block.resize(0);
+        for (; out.size() - hashed >= Block; hashed += Block)
+            hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed, Block));
+    };
+    for (const QuestionRecord& r : records) {
+        ListText::appendRecord(block, r);
+        ++formatted;
+        if (block.size() >= Block)
+            encipherBlock();
+    }
+    if (!block.isEmpty())
+        encipherBlock();
+    if (hashed < out.size())
+        hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed));
+    if (fingerprint)
+        *fingerprint = ListFingerprint::make(out.size(), hash);
+    return out;
+}
+
 void writePlain(const QString& path, const QByteArray& plainText)
 {
     FileOps::current().replaceAtomically(path, encipher(plainText));
@@ -194,7 +236,7 @@ void writePlain(const QString& path, const QByteArray& plainText)
 
 void write(const QString& path, const QList<QuestionRecord>& records)
 {
-    writePlain(path, ListText::formatList(records));
+    FileOps::current().replaceAtomically(path, encipherList(records));
 }
 
 } // namespace ListFile

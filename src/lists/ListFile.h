@@ -47,4 +47,11 @@ void write(const QString& path, const QList<QuestionRecord>& records);
 // The enciphered form of a plain text (same length).
 QByteArray encipher(QByteArray plainText);
 
+// The enciphered list file of records, as encipher(ListText::formatList())
+// gives it, made a block at a time: each block is formatted, enciphered into
+// the result and hashed while it is in the cache, and the plain text is never
+// whole anywhere. fingerprint, when given, receives the fingerprint of the
+// result. Throws ListError like formatList.
+QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint = nullptr);
+
 } // namespace ListFile

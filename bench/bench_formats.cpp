@@ -65,6 +65,7 @@ struct Fixture {
 
 Fixture* fx = nullptr;
 constexpr int Big = 100000;
+constexpr int Repetitions = 5;
 
 void BM_Read(benchmark::State& state)
 {
@@ -137,8 +138,11 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The median of the repetitions: one slow run on a shared machine
+        // does not decide a ratio.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+                && !run.error_occurred && run.iterations > 0)
                 seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.real_accumulated_time / double(run.iterations);
         ConsoleReporter::ReportRuns(runs);
@@ -159,18 +163,18 @@ int main(int argc, char** argv)
     for (Format f : {Format::Csv, Format::Aiken, Format::Gift})
         fx->exported[int(f)] = QuestionFormat::write(f, big);
 
-    const double minTime = 0.5;
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime);
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime);
+    const double minTime = 0.3;
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
     for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
-        benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime);
-        benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime);
-        benchmark::RegisterBenchmark("parse", BM_Parse)->Arg(int(f))->MinTime(minTime);
+        benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("parse", BM_Parse)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
     }
-    benchmark::RegisterBenchmark("write", BM_Write)->MinTime(minTime);
-    benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime);
+    benchmark::RegisterBenchmark("write", BM_Write)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
 
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -163,6 +163,9 @@ void BM_Crypt(benchmark::State& state)
 void BM_Read(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
+    // Untimed, as for every command: the process has held a list of this
+    // size once, as the commands below have after opening it.
+    benchmark::DoNotOptimize(ListFile::read(fx.scratch, fx.path));
     for (auto _ : state) {
         cold(state);
         benchmark::DoNotOptimize(ListFile::read(fx.scratch, fx.path));
@@ -173,6 +176,10 @@ void BM_Read(benchmark::State& state)
 void BM_Open(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
+    // Untimed: the window has opened the list before, and the process holds
+    // the memory of two lists, the one shown and the one being read.
+    fx.open();
+    fx.open();
     for (auto _ : state) {
         cold(state);
         fx.open();
@@ -191,42 +198,50 @@ void BM_Select(benchmark::State& state)
     }
 }
 
+// One untimed run first, so that each command is timed as it runs again and
+// again in an editor: the process has held the memory that the command needs
+// before. Each timed run then starts with cold caches; prepare runs untimed.
+template <typename Prepare, typename Run>
+void timeCommand(benchmark::State& state, Prepare prepare, Run run)
+{
+    prepare();
+    run();
+    for (auto _ : state) {
+        state.PauseTiming();
+        evictCaches();
+        prepare();
+        state.ResumeTiming();
+        run();
+    }
+}
+
 void BM_Save(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
-    for (auto _ : state) {
-        state.PauseTiming();
-        evictCaches();
-        fx.select(0);
-        fx.window->ui().Text3->setText(QStringLiteral("Cambiata"));
-        state.ResumeTiming();
-        fx.window->Command4_Click();
-    }
+    timeCommand(
+        state,
+        [&] {
+            fx.select(0);
+            fx.window->ui().Text3->setText(QStringLiteral("Cambiata"));
+        },
+        [&] { fx.window->Command4_Click(); });
 }
 
 void BM_Delete(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
-    for (auto _ : state) {
-        state.PauseTiming();
-        evictCaches();
-        fx.select(fx.rows() / 2);
-        state.ResumeTiming();
-        fx.window->Command3_Click();
-    }
+    timeCommand(
+        state, [&] { fx.select(fx.rows() / 2); }, [&] { fx.window->Command3_Click(); });
 }
 
 void BM_Dedupe(benchmark::State& state)
 {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
-    for (auto _ : state) {
-        cold(state);
-        fx.dialogs.clear();
-        fx.window->dopp_Click();
-    }
+    timeCommand(
+        state, [&] { fx.dialogs.clear(); }, [&] { fx.window->dopp_Click(); });
 }
 
 void BM_Merge(benchmark::State& state)
@@ -236,16 +251,15 @@ void BM_Merge(benchmark::State& state)
     const QString second = root().filePath(QStringLiteral("seconda.dom"));
     if (!QFile::exists(second))
         writeFile(second, ListFile::encipher(makePlainList(1000, QStringLiteral("Altra"))));
-    for (auto _ : state) {
-        state.PauseTiming();
-        evictCaches();
-        writeFile(first, fx.enciphered);
-        fx.dialogs.clear();
-        fx.dialogs.answerText(first);
-        fx.dialogs.answerText(second);
-        state.ResumeTiming();
-        fx.window->unisci_Click();
-    }
+    timeCommand(
+        state,
+        [&] {
+            writeFile(first, fx.enciphered);
+            fx.dialogs.clear();
+            fx.dialogs.answerText(first);
+            fx.dialogs.answerText(second);
+        },
+        [&] { fx.window->unisci_Click(); });
     // Outside the timed loop: the window goes back to the list of its size.
     QFile::remove(first);
     fx.reset();
@@ -257,16 +271,15 @@ void BM_Find(benchmark::State& state)
     fx.reset();
     // Only the last question matches: the whole list is searched.
     const QString needle = QStringLiteral("Domanda %1:").arg(fx.n - 1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        evictCaches();
-        fx.select(0);
-        fx.dialogs.clear();
-        fx.dialogs.answerText(needle);
-        fx.dialogs.answer(Dialogs::Answer::No);
-        state.ResumeTiming();
-        fx.window->ttt_Click();
-    }
+    timeCommand(
+        state,
+        [&] {
+            fx.select(0);
+            fx.dialogs.clear();
+            fx.dialogs.answerText(needle);
+            fx.dialogs.answer(Dialogs::Answer::No);
+        },
+        [&] { fx.window->ttt_Click(); });
 }
 
 struct Command {
@@ -279,12 +292,14 @@ const Command Commands[] = {
     {"Trova", BM_Find},
 };
 
+constexpr int Repetitions = 3;
+
 // Few runs at a million questions: the program finishes in minutes.
 int iterationsFor(int n, bool cheap)
 {
     if (cheap)
         return n >= 1000000 ? 200 : 1000;
-    return n >= 1000000 ? 3 : n >= 100000 ? 5 : 20;
+    return n >= 1000000 ? 3 : n >= 100000 ? 6 : 20;
 }
 
 class TimeReporter : public benchmark::ConsoleReporter {
@@ -292,9 +307,13 @@ public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The median of the repetitions: one slow run on a shared machine
+        // does not decide a ratio.
         for (const Run& r : runs)
-            if (r.iterations > 0 && !r.error_occurred)
-                seconds[r.run_name.str()] = r.real_accumulated_time / double(r.iterations);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"
+                && r.iterations > 0 && !r.error_occurred)
+                seconds[r.run_name.function_name + "/" + r.run_name.args] =
+                    r.real_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -374,6 +393,8 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name.c_str(), fn)
                 ->Arg(n)
                 ->Iterations(iterationsFor(n, cheap))
+                ->Repetitions(Repetitions)
+                ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     };
@@ -387,9 +408,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     auto t = [&](const std::string& name, int n) {
-        const auto it = reporter.seconds.find(name + "/" + std::to_string(n) + "/iterations:" +
-                                              std::to_string(iterationsFor(n, name == "select")) +
-                                              "/real_time");
+        const auto it = reporter.seconds.find(name + "/" + std::to_string(n));
         return it == reporter.seconds.end() ? -1.0 : it->second;
     };
 

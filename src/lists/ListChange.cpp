@@ -56,9 +56,12 @@ Result apply(const ScratchDir& scratch, const QString& path,
              const std::optional<ListFingerprint>& expected, const Edit& edit) {
     const ListLock lock(path);
     Result result;
-    result.before = readBytes(path);
-    requireExpected(scratch, path, expected, result.before);
-    result.records = records(scratch, result.before);
+    // Read once: the bytes kept for undo, the fingerprint and the records
+    // are all taken in one pass over the file.
+    ListFingerprint found;
+    result.records = ListFile::read(scratch, path, &found, &result.before);
+    if (expected && *expected != found)
+        throw StaleListError(path, std::move(result.records), found);
     if (edit)
         edit(result.records);
     result.after = ListFile::encipherList(result.records, &result.fingerprint);

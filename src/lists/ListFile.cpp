@@ -54,8 +54,14 @@ QByteArray decipherFile(const QString& path, ListFingerprint* seen)
 // copy of the whole file is ever made.
 class DecipheringDevice : public QIODevice {
 public:
-    DecipheringDevice(QFile& file, qint64 size) : m_file(file), m_left(size)
+    // keep, when given, receives the enciphered bytes as they are read.
+    DecipheringDevice(QFile& file, qint64 size, QByteArray* keep = nullptr)
+        : m_file(file), m_left(size), m_keep(keep)
     {
+        if (m_keep) {
+            m_keep->clear();
+            m_keep->reserve(size);
+        }
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
@@ -109,6 +115,8 @@ private:
         if (got == 0)
             return false;
         m_hash = ListFingerprint::addChunk(m_hash, m_chunk);
+        if (m_keep)
+            m_keep->append(m_chunk);
         modCrypt::CryptBytes(reinterpret_cast<unsigned char*>(m_chunk.data()), size_t(got),
                              m_read == 0 ? modCrypt::ListKey : QByteArrayView());
         m_read += got;
@@ -122,6 +130,7 @@ private:
     qint64 m_read = 0;
     quint64 m_hash = ListFingerprint::seed();
     QString m_error;
+    QByteArray* m_keep;
 };
 
 } // namespace
@@ -141,18 +150,26 @@ namespace ListFile {
 // each block read while it is in the cache, so the plain text is never whole
 // anywhere. A working copy an interrupted command left behind is removed all
 // the same: no plain text stays after a command.
-QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
+QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
+                           QByteArray* bytes)
 {
     ScratchGuard guard({scratch.workingCopy()});
     requireRegularFile(path);
     FileOps& fs = FileOps::current();
     if (fs.size(path) < 2) {
         // An empty list; a missing or unreadable file fails here.
-        readListFile(path, seen);
+        if (bytes) {
+            readListFile(path, nullptr);
+            *bytes = fs.size(path) > 0 ? fs.readAll(path) : QByteArray();
+            if (seen)
+                *seen = ListFingerprint::of(*bytes);
+        } else {
+            readListFile(path, seen);
+        }
         return {};
     }
     const std::unique_ptr<QFile> file = fs.openForReading(path);
-    DecipheringDevice device(*file, file->size());
+    DecipheringDevice device(*file, file->size(), bytes);
     QList<QuestionRecord> records;
     try {
         RecordReader reader(&device);

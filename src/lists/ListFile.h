@@ -29,9 +29,10 @@ namespace ListFile {
 
 // Deciphers the list at path and reads all its records, in memory; a leftover
 // working copy is removed. Throws ListError when the list does not read to its
-// end. seen, when given, receives the fingerprint of the file as it was read.
+// end. seen, when given, receives the fingerprint of the file as it was read;
+// bytes, when given, the file's bytes as they were read (enciphered).
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path,
-                           ListFingerprint* seen = nullptr);
+                           ListFingerprint* seen = nullptr, QByteArray* bytes = nullptr);
 
 // Deciphers and reads records 0 to index; returns record index. Throws like
 // read, and when the list has no record index.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -66,6 +67,8 @@ struct Fixture {
 Fixture* fx = nullptr;
 constexpr int Big = 100000;
 constexpr int Repetitions = 5;
+
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
 void BM_Read(benchmark::State& state)
 {
@@ -138,10 +141,10 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        // The median of the repetitions: one slow run on a shared machine
-        // does not decide a ratio.
+        // The fastest of the repetitions: on a shared machine other work
+        // only ever adds time, so the fastest run is the one least disturbed.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min"
                 && !run.error_occurred && run.iterations > 0)
                 seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.real_accumulated_time / double(run.iterations);
@@ -164,17 +167,17 @@ int main(int argc, char** argv)
         fx->exported[int(f)] = QuestionFormat::write(f, big);
 
     const double minTime = 0.3;
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
     for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
-        benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("parse", BM_Parse)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("parse", BM_Parse)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
     }
-    benchmark::RegisterBenchmark("write", BM_Write)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("write", BM_Write)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

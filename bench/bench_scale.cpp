@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -292,7 +293,9 @@ const Command Commands[] = {
     {"Trova", BM_Find},
 };
 
-constexpr int Repetitions = 3;
+constexpr int Repetitions = 5;
+
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
 // Few runs at a million questions: the program finishes in minutes.
 int iterationsFor(int n, bool cheap)
@@ -307,10 +310,10 @@ public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        // The median of the repetitions: one slow run on a shared machine
-        // does not decide a ratio.
+        // The fastest of the repetitions: on a shared machine other work
+        // only ever adds time, so the fastest run is the one least disturbed.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min"
                 && r.iterations > 0 && !r.error_occurred)
                 seconds[r.run_name.function_name + "/" + r.run_name.args] =
                     r.real_accumulated_time / double(r.iterations);
@@ -394,6 +397,7 @@ int main(int argc, char** argv)
                 ->Arg(n)
                 ->Iterations(iterationsFor(n, cheap))
                 ->Repetitions(Repetitions)
+                ->ComputeStatistics("min", fastest)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

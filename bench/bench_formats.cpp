@@ -4,6 +4,7 @@
 #include "ListChanges.h"
 #include "ListFile.h"
 #include "ListHealth.h"
+#include "ListMemory.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
 
@@ -156,6 +157,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The memory policy of the programs (their main sets it first).
+    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

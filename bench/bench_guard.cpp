@@ -6,6 +6,7 @@
 #include "ListFile.h"
 #include "ListFingerprint.h"
 #include "ListLock.h"
+#include "ListMemory.h"
 #include "ListText.h"
 #include "ScratchDir.h"
 
@@ -134,6 +135,8 @@ BENCHMARK(BM_Fingerprint)->OPTIONS;
 BENCHMARK(BM_Lock)->OPTIONS;
 
 int main(int argc, char** argv) {
+    // The memory policy of the programs (their main sets it first).
+    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -8,9 +8,10 @@
 //    against a plain copy of the same file (time ratio to the I/O floor).
 #include "FileOps.h"
 #include "ListFile.h"
+#include "ListMemory.h"
 #include "ListText.h"
-#include "ScratchDir.h"
 #include "modCrypt.h"
+#include "ScratchDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -220,6 +221,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The memory policy of the programs (their main sets it first).
+    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

@@ -14,7 +14,7 @@ void keepForReuse()
     // No buffer gets pages of its own (they would go back on free), and the
     // free memory at the top of the heap is not returned after each command.
     mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1); // -1: never trimmed on its own
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include "FileOps.h"
 #include "ListError.h"
 #include "ListFile.h"
+#include "ListMemory.h"
 #include "ListText.h"
 #include "OpenSslRc4.h"
 #include "QuestionRecord.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <sys/resource.h>
@@ -209,6 +212,9 @@ private Q_SLOTS:
     void renameAcrossFileSystemsFails_data();
     void renameAcrossFileSystemsFails();
     void plantedSymlinkIsNotFollowed();
+
+    // The memory of large lists between commands.
+    void freedMemoryIsReusedAndGivenBack();
 
 private:
     QTemporaryDir m_tmp;
@@ -1065,4 +1071,65 @@ void ListsTest::plantedSymlinkIsNotFollowed()
 }
 
 QTEST_GUILESS_MAIN(ListsTest)
+namespace {
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+long residentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A buffer of a large list, written to the end; kept from being optimised away.
+char* filledBuffer(std::size_t size)
+{
+    char* p = static_cast<char*>(std::malloc(size));
+    Q_CHECK_PTR(p);
+    std::memset(p, 1, size);
+    asm volatile("" : : "r"(p) : "memory");
+    return p;
+}
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+void ListsTest::freedMemoryIsReusedAndGivenBack()
+{
+#if defined(SANITIZER_ALLOCATOR)
+    QSKIP("The address sanitizer brings its own allocator.");
+#else
+    ListMemory::keepForReuse();
+    // Far larger than what the C library keeps by default (32 MiB): each
+    // new buffer would cost one page fault per 4 KiB, 65,536 here.
+    constexpr std::size_t Size = std::size_t(256) << 20;
+    std::free(filledBuffer(Size));
+    const long before = minorFaults();
+    char* again = filledBuffer(Size);
+    const long faults = minorFaults() - before;
+    std::free(again);
+    QVERIFY2(faults < 1000, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
+
+    const long held = residentKb();
+    ListMemory::giveBack();
+    const long after = residentKb();
+    QVERIFY2(after < held - 200 * 1024,
+             qPrintable(QStringLiteral("resident %1 KiB, then %2 KiB").arg(held).arg(after)));
+#endif
+}
+
 #include "test_lists.moc"

@@ -1071,6 +1071,15 @@ void ListsTest::plantedSymlinkIsNotFollowed()
 }
 
 QTEST_GUILESS_MAIN(ListsTest)
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+#if !defined(SANITIZER_ALLOCATOR)
 namespace {
 
 long minorFaults()
@@ -1099,13 +1108,6 @@ char* filledBuffer(std::size_t size)
 }
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SANITIZER_ALLOCATOR 1
-#endif
 #endif
 
 void ListsTest::freedMemoryIsReusedAndGivenBack()

@@ -95,6 +95,18 @@ void TestTools::removeDuplicates_data()
     QTest::newRow("empty text repeated") << QStringList{s(""), s("X"), s("")}
                                          << QList<int>{0, 1};
     QTest::newRow("one question") << QStringList{s("Sola")} << QList<int>{0};
+    {
+        // Enough texts for the table of kept texts to grow several times,
+        // with each text repeated far from its first occurrence.
+        QStringList many;
+        QList<int> first;
+        for (int k = 0; k < 6000; ++k) {
+            many.append(s("Domanda %1?").arg(k % 4000));
+            if (k < 4000)
+                first.append(k);
+        }
+        QTest::newRow("thousands of texts, repeats far apart") << many << first;
+    }
     QTest::newRow("empty list") << QStringList{} << QList<int>{};
 }
 

@@ -1,5 +1,7 @@
 #include "RecordTexts.h"
 
+#include <algorithm>
+
 namespace RecordTexts {
 
 std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes)
@@ -35,6 +37,17 @@ std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsize
         next += n + 1;
     }
     return at;
+}
+
+void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts)
+{
+    std::array<qsizetype, 5> sizes{};
+    for (std::size_t k = 0; k < 5; ++k)
+        sizes[k] = texts[k].size();
+    const std::array<char16_t*, 5> at = allocate(record, sizes);
+    for (std::size_t k = 0; k < 5; ++k)
+        if (at[k])
+            std::copy(texts[k].utf16(), texts[k].utf16() + sizes[k], at[k]);
 }
 
 } // namespace RecordTexts

@@ -2,6 +2,7 @@
 
 #include "QuestionRecord.h"
 
+#include <QStringView>
 #include <QtGlobal>
 
 #include <array>
@@ -16,5 +17,8 @@ namespace RecordTexts {
 // terminating null is written already. An empty text is an empty (not null)
 // string and gets no room (nullptr).
 std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes);
+
+// Sets the texts of record to copies of texts, in one allocation.
+void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts);
 
 } // namespace RecordTexts

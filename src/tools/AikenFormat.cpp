@@ -3,6 +3,7 @@
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
+#include "RecordTexts.h"
 #include "TextEncoding.h"
 
 #include <array>
@@ -139,18 +140,26 @@ ImportReport read(const QByteArray& bytes, int difficulty)
         }
 
         QuestionRecord r;
-        r.question = block[0].toString();
-        for (qsizetype k = 1; k < firstOption; ++k) {
-            r.question += QLatin1Char('\n');
-            r.question += block[k];
+        // A question of several lines keeps its line breaks (the checks
+        // make them spaces); most have one line, a view of the text.
+        QString joined;
+        std::array<QStringView, 5> texts{block[0]};
+        if (firstOption > 1) {
+            joined = block[0].toString();
+            for (qsizetype k = 1; k < firstOption; ++k) {
+                joined += QLatin1Char('\n');
+                joined += block[k];
+            }
+            texts[0] = joined;
         }
         for (int k = 0; k < 4; ++k) {
             // "A. text": the one space after the mark is layout, the rest is text.
             QStringView option = options[k].sliced(2);
             if (option.startsWith(u' '))
                 option = option.sliced(1);
-            r.answers[std::size_t(k)] = option.toString();
+            texts[std::size_t(k) + 1] = option;
         }
+        RecordTexts::assign(r, texts);
         r.correct = correct >= 0 ? double(correct + 1) : 0;
         r.difficulty = difficulty;
         report.addQuestion(row, std::move(r));

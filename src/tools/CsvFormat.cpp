@@ -189,19 +189,13 @@ struct Collector {
             // Never to more units than bytes.
             units.resize(ends[4]);
             QChar* at = reinterpret_cast<QChar*>(units.data());
+            std::array<QStringView, 5> texts;
             for (int k = 0; k < 5; ++k) {
                 QChar* const end = utf8.appendToBuffer(at, field(k));
-                sizes[std::size_t(k)] = end - at;
+                texts[std::size_t(k)] = QStringView(at, end - at);
                 at = end;
             }
-            const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes);
-            const char16_t* from = units.data();
-            for (int k = 0; k < 5; ++k) {
-                const qsizetype n = sizes[std::size_t(k)];
-                if (n > 0)
-                    std::copy(from, from + n, texts[std::size_t(k)]);
-                from += n;
-            }
+            RecordTexts::assign(r, texts);
         } else {
             // One unit a byte.
             for (int k = 0; k < 5; ++k)

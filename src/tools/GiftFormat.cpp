@@ -3,6 +3,7 @@
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
+#include "RecordTexts.h"
 #include "TextEncoding.h"
 
 #include <QVarLengthArray>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace GiftFormat {
 
@@ -86,6 +88,7 @@ struct Parser {
     qsizetype line = 1;
     double pending = qQNaN();
     bool hasPending = false;
+    std::vector<char16_t> units; // the texts of a question, unescaped
 
     qsizetype lineEnd(qsizetype from) const
     {
@@ -233,15 +236,27 @@ struct Parser {
             }
         }
 
+        // The five texts unescaped into one buffer (never longer than
+        // escaped), then into the record in one allocation.
+        std::array<QStringView, 5> raw{trimLayoutEnd(questionRaw)};
+        qsizetype total = raw[0].size();
         QuestionRecord r;
-        r.question = unescape(trimLayoutEnd(questionRaw));
         for (int k = 0; k < 4; ++k) {
             const Answer& a = answers[k];
-            r.answers[std::size_t(k)] =
-                unescape(trimLayoutEnd(QStringView(text).sliced(a.start, a.end - a.start)));
+            raw[std::size_t(k) + 1] = trimLayoutEnd(QStringView(text).sliced(a.start, a.end - a.start));
+            total += raw[std::size_t(k) + 1].size();
             if (a.mark == u'=')
                 r.correct = k + 1;
         }
+        units.resize(std::size_t(total));
+        std::array<QStringView, 5> texts;
+        QChar* at = reinterpret_cast<QChar*>(units.data());
+        for (std::size_t k = 0; k < 5; ++k) {
+            QChar* const written = unescapeInto(raw[k], at);
+            texts[k] = QStringView(at, written - at);
+            at = written;
+        }
+        RecordTexts::assign(r, texts);
         r.difficulty = difficulty;
         report.addQuestion(row, std::move(r));
         return true;
@@ -293,13 +308,12 @@ QString escape(const QString& text)
     return out;
 }
 
-QString unescape(QStringView text)
+QChar* unescapeInto(QStringView text, QChar* dst)
 {
     const qsizetype firstEscape = text.indexOf(u'\\');
     if (firstEscape < 0)
-        return text.toString();
-    QString out(text.size(), Qt::Uninitialized);
-    QChar* dst = std::copy(text.begin(), text.begin() + firstEscape, out.data());
+        return std::copy(text.begin(), text.end(), dst);
+    dst = std::copy(text.begin(), text.begin() + firstEscape, dst);
     for (qsizetype i = firstEscape; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != u'\\' || i + 1 >= text.size()) {
@@ -317,7 +331,15 @@ QString unescape(QStringView text)
             *dst++ = c;
         }
     }
-    out.truncate(dst - out.constData());
+    return dst;
+}
+
+QString unescape(QStringView text)
+{
+    if (!text.contains(u'\\'))
+        return text.toString();
+    QString out(text.size(), Qt::Uninitialized);
+    out.truncate(unescapeInto(text, out.data()) - out.constData());
     return out;
 }
 
@@ -361,7 +383,7 @@ ImportReport read(const QByteArray& bytes, int defaultDifficulty)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
-    Parser parser{text, report, defaultDifficulty};
+    Parser parser{text, report, defaultDifficulty, 0, 1, qQNaN(), false, {}};
     parser.run();
     return report;
 }

@@ -25,5 +25,8 @@ ImportReport read(const QByteArray& bytes, int defaultDifficulty);
 
 QString escape(const QString& text);
 QString unescape(QStringView text);
+// The same written at dst, which has room for text.size() characters;
+// returns the end.
+QChar* unescapeInto(QStringView text, QChar* dst);
 
 } // namespace GiftFormat

@@ -238,11 +238,6 @@ private:
     // --- undo and redo (Form1_Lista.cpp) ---
     ListHistory m_history; // of the current list in this window
     void recordChange(const QString& label, const QByteArray& before, const QByteArray& after);
-    // The change made by a command that reports only the new fingerprint:
-    // the file is read back for its bytes. When it no longer matches
-    // (changed by another editor in between), the history goes.
-    void recordChangeOfFile(const QString& label, const QByteArray& before,
-                            const ListFingerprint& written);
     void forgetHistory();
     void updateHistoryActions();
     void restoreChange(bool redo);

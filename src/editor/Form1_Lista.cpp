@@ -5,7 +5,6 @@
 #include "ui_Form1.h"
 
 #include "Dialogs.h"
-#include "FileOps.h"
 #include "HealthDialog.h"
 #include "ImportDialog.h"
 #include "ListChange.h"
@@ -136,21 +135,6 @@ void Form1::recordChange(const QString& label, const QByteArray& before, const Q
 {
     m_history.record(label, before, after);
     updateHistoryActions();
-}
-
-void Form1::recordChangeOfFile(const QString& label, const QByteArray& before,
-                               const ListFingerprint& written)
-{
-    try {
-        const QByteArray after = FileOps::current().readAll(ListPath);
-        if (ListFingerprint::of(after) == written) {
-            recordChange(label, before, after);
-            return;
-        }
-    } catch (const ListError&) {
-    }
-    // Not the list this window wrote: undo would overwrite another change.
-    forgetHistory();
 }
 
 void Form1::forgetHistory()

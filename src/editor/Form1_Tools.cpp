@@ -6,7 +6,6 @@
 
 #include "Dialogs.h"
 #include "DuplicateRemoval.h"
-#include "FileOps.h"
 #include "ListChange.h"
 #include "ListError.h"
 #include "ListLock.h"
@@ -33,19 +32,6 @@ void Form1::dopp_Click()
         return;
     Ui::Form1& ui = *m_ui;
     const int total = m_questions->rowCount();
-
-    // The list as it is before the pass, for undo; the pass checks the same
-    // fingerprint under the list's lock.
-    QByteArray before;
-    try {
-        before = ListChange::currentBytes(m_scratch, ListPath, m_shownFingerprint);
-    } catch (const StaleListError& e) {
-        showStale(e);
-        return;
-    } catch (const ListError& e) {
-        showFailure(e);
-        return;
-    }
 
     // While the pass runs and yields to the window, no other list command
     // may start: the menu commands are off as well (Esci stays, and stops
@@ -120,7 +106,7 @@ void Form1::dopp_Click()
     }
     endPass();
     if (!stale && !failure && !outcome.cancelled)
-        recordChangeOfFile(QStringLiteral("Elimina doppioni"), before, outcome.fingerprint);
+        recordChange(QStringLiteral("Elimina doppioni"), outcome.before, outcome.after);
     else
         updateHistoryActions();
 
@@ -153,10 +139,7 @@ void Form1::unisci_Click()
     const bool intoCurrent =
         !ListPath.isEmpty() && ListLock::keyFor(first) == ListLock::keyFor(ListPath);
     ListMerge::Outcome outcome;
-    QByteArray before;
     try {
-        if (intoCurrent)
-            before = ListChange::currentBytes(m_scratch, ListPath, m_shownFingerprint);
         outcome = ListMerge::mergeLists(m_scratch, first, second,
                                         intoCurrent ? m_shownFingerprint : std::nullopt);
     } catch (const StaleListError& e) {
@@ -182,7 +165,7 @@ void Form1::unisci_Click()
     m_ui->stampas->setEnabled(true);
     // Another list became the current one: its history starts here.
     if (intoCurrent)
-        recordChangeOfFile(QStringLiteral("Unisci liste"), before, outcome.fingerprint);
+        recordChange(QStringLiteral("Unisci liste"), outcome.before, outcome.after);
     else
         forgetHistory();
 }

@@ -83,13 +83,6 @@ Result restore(const ScratchDir& scratch, const QString& path,
     return result;
 }
 
-QByteArray currentBytes(const ScratchDir& scratch, const QString& path,
-                        const std::optional<ListFingerprint>& expected) {
-    QByteArray bytes = readBytes(path);
-    requireExpected(scratch, path, expected, bytes);
-    return bytes;
-}
-
 ListFingerprint createEmpty(const QString& path, bool mustBeMissing) {
     requireRegularFile(path);
     const ListLock lock(path);

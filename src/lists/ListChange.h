@@ -56,13 +56,6 @@ Result apply(const ScratchDir& scratch, const QString& path,
 Result restore(const ScratchDir& scratch, const QString& path,
                const std::optional<ListFingerprint>& expected, const QByteArray& bytes);
 
-// The enciphered bytes of the list at path, as on disk (no lock: the change
-// that follows checks the same fingerprint under it). Throws StaleListError
-// when expected is given and the file no longer matches it, ListError when
-// the file cannot be read.
-QByteArray currentBytes(const ScratchDir& scratch, const QString& path,
-                        const std::optional<ListFingerprint>& expected);
-
 // Under the list's lock: puts an empty list at path, creating the file or
 // emptying it. When mustBeMissing, a file that exists by then is left as it
 // is. Refuses a path that is not a regular file. Returns the fingerprint of

@@ -16,7 +16,7 @@ namespace {
 // The bytes of the list file at path, still enciphered; a file of 0 or 1 byte
 // gives none. seen, when given, receives the fingerprint of the file as it was
 // read.
-QByteArray readListFile(const QString& path, ListFingerprint* seen)
+QByteArray readListFile(const QString& path, ListFingerprint* seen, QByteArray* original = nullptr)
 {
     // A FIFO or a device is refused before anything opens it (a FIFO
     // would block the reader).
@@ -29,21 +29,26 @@ QByteArray readListFile(const QString& path, ListFingerprint* seen)
     QByteArray data;
     // A single byte is read too when its fingerprint is wanted: it is an
     // empty list, but another program may still change it.
-    if (n >= 2 || (n == 1 && seen)) {
+    if (n >= 2 || (n == 1 && (seen || original))) {
         data = fs.readAll(path);
         if (seen)
             *seen = ListFingerprint::of(data);
+        if (original)
+            *original = data;
         if (data.size() < 2)
             data.clear();
-    } else if (seen) {
-        *seen = ListFingerprint::of({});
+    } else {
+        if (seen)
+            *seen = ListFingerprint::of({});
+        if (original)
+            original->clear();
     }
     return data;
 }
 
-QByteArray decipherFile(const QString& path, ListFingerprint* seen)
+QByteArray decipherFile(const QString& path, ListFingerprint* seen, QByteArray* original)
 {
-    QByteArray data = readListFile(path, seen);
+    QByteArray data = readListFile(path, seen, original);
     modCrypt::CryptBytes(data, modCrypt::ListKey);
     return data;
 }
@@ -135,9 +140,10 @@ private:
 
 } // namespace
 
-QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen)
+QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
+                                QByteArray* original)
 {
-    QByteArray data = decipherFile(path, seen);
+    QByteArray data = decipherFile(path, seen, original);
     // The whole input is in memory before the working copy is replaced, so
     // path may be the working copy itself.
     FileOps::current().writeAll(scratch.workingCopy(), data);

@@ -21,9 +21,10 @@
 // A file of 0 or 1 byte gives an empty working copy. path may be the working
 // copy itself. Throws ListError when path is missing or unreadable, or the
 // working copy cannot be written. When seen is given, it receives the
-// fingerprint of the bytes that were read. Returns what was written.
+// fingerprint of the bytes that were read, original the bytes themselves.
+// Returns what was written.
 QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path,
-                                ListFingerprint* seen = nullptr);
+                                ListFingerprint* seen = nullptr, QByteArray* original = nullptr);
 
 namespace ListFile {
 

@@ -103,10 +103,12 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
     const QString resultFile = toolDir.file(QString::fromLatin1(ResultFileName));
     ScratchGuard guard({workingCopy, inputCopy, resultFile});
 
+    Outcome outcome;
     ListFingerprint found;
     // The plain text as written to the working copy: the pass reads its
     // records from memory rather than from the input copy on disk.
-    const QByteArray plain = ConvertToWorkingCopy(scratch, listPath, &found);
+    const QByteArray plain =
+        ConvertToWorkingCopy(scratch, listPath, &found, expected ? &outcome.before : nullptr);
     if (expected && *expected != found) {
         // The list as it is now, for the caller to show.
         QList<QuestionRecord> current = ListText::parseList(plain);
@@ -116,8 +118,6 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
     ops.remove(inputCopy);
     ops.rename(workingCopy, inputCopy);
 
-    Outcome outcome;
-    QByteArray enciphered;
     {
         // Created empty: an earlier result file is never merged in.
         std::unique_ptr<QFile> result = ops.openForWriting(resultFile);
@@ -136,6 +136,7 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
             if (beforeQuestion && !beforeQuestion(position + 1)) {
                 outcome.cancelled = true;
                 outcome.keptTexts.clear();
+                outcome.before.clear();
                 outcome.fingerprint = found;
                 return outcome;
             }
@@ -155,11 +156,11 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
         if (!result->flush())
             throw ListError(QStringLiteral("Impossibile scrivere il file %1.")
                                 .arg(displayName(resultFile)));
-        enciphered = ListFile::encipher(std::move(kept));
+        outcome.after = ListFile::encipher(std::move(kept));
     }
 
-    ops.replaceAtomically(listPath, enciphered);
-    outcome.fingerprint = ListFingerprint::of(enciphered);
+    ops.replaceAtomically(listPath, outcome.after);
+    outcome.fingerprint = ListFingerprint::of(outcome.after);
     return outcome;
 }
 

@@ -31,6 +31,10 @@ struct Outcome {
     qsizetype removed = 0; // questions removed (or found so far, when cancelled)
     QStringList keptTexts; // question texts of the new list, in order
     ListFingerprint fingerprint; // of the list file afterwards (as before when cancelled)
+    // The enciphered list file as read (only when expected was given, for
+    // undo) and as written; empty when cancelled.
+    QByteArray before;
+    QByteArray after;
 };
 
 // One pass over the list at listPath. The working copy lives in scratch, the

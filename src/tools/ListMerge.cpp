@@ -17,19 +17,19 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
     requireRegularFile(first);
     requireRegularFile(second);
     const ListLocks locks({first, second});
+    Outcome outcome;
     ListFingerprint found;
-    QList<QuestionRecord> records = ListFile::read(scratch, first, &found);
+    QList<QuestionRecord> records =
+        ListFile::read(scratch, first, &found, firstExpected ? &outcome.before : nullptr);
     if (firstExpected && *firstExpected != found)
         throw StaleListError(first, std::move(records), found);
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
-    Outcome outcome;
     outcome.added = added.size();
     records.append(added);
 
-    const QByteArray enciphered = ListFile::encipher(ListText::formatList(records));
-    FileOps::current().replaceAtomically(first, enciphered);
-    outcome.fingerprint = ListFingerprint::of(enciphered);
+    outcome.after = ListFile::encipherList(records, &outcome.fingerprint);
+    FileOps::current().replaceAtomically(first, outcome.after);
     outcome.texts = ListText::questionTexts(records);
     return outcome;
 }

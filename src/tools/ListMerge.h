@@ -16,6 +16,10 @@ struct Outcome {
     qsizetype added = 0; // questions added from the second list
     QStringList texts; // question texts of the merged list, in order
     ListFingerprint fingerprint; // of first afterwards
+    // The enciphered file first, as read (only when firstExpected was given,
+    // for undo) and as written.
+    QByteArray before;
+    QByteArray after;
 };
 
 // Puts at first the records of first followed by those of second, each in

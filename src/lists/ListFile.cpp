@@ -8,8 +8,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -138,6 +144,98 @@ private:
     QByteArray* m_keep;
 };
 
+// dst = src ^ stream, n bytes; dst may be src.
+void combine(const unsigned char* src, const unsigned char* stream, unsigned char* dst, qsizetype n)
+{
+    qsizetype k = 0;
+    for (; k + 8 <= n; k += 8) {
+        quint64 a, b;
+        std::memcpy(&a, src + k, 8);
+        std::memcpy(&b, stream + k, 8);
+        a ^= b;
+        std::memcpy(dst + k, &a, 8);
+    }
+    for (; k < n; ++k)
+        dst[k] = src[k] ^ stream[k];
+}
+
+// The keystream of the list cipher, made in a thread of its own a little
+// ahead of the writer that uses it. RC4's keystream does not depend on the
+// text, so the records are formatted while it is made, and the writer only
+// combines each block with keystream that is already there. A ring of a few
+// blocks keeps the memory small and the keystream in the cache.
+class KeystreamAhead {
+public:
+    KeystreamAhead() : m_ring(std::size_t(Capacity)), m_thread([this] { make(); }) {}
+
+    ~KeystreamAhead()
+    {
+        m_stop.store(true);
+        // Wakes the maker if it waits for room.
+        m_used.store(Stopped);
+        m_used.notify_all();
+        m_thread.join();
+    }
+
+    KeystreamAhead(const KeystreamAhead&) = delete;
+    KeystreamAhead& operator=(const KeystreamAhead&) = delete;
+
+    // Enciphers n bytes at src into dst with the next n bytes of keystream.
+    void apply(const unsigned char* src, unsigned char* dst, qsizetype n)
+    {
+        qsizetype used = m_used.load(std::memory_order_relaxed);
+        while (n > 0) {
+            qsizetype made = m_made.load(std::memory_order_acquire);
+            while (made <= used) {
+                m_made.wait(made, std::memory_order_acquire);
+                made = m_made.load(std::memory_order_acquire);
+            }
+            const qsizetype at = used % Capacity;
+            const qsizetype span = std::min({n, made - used, Capacity - at});
+            combine(src, m_ring.data() + at, dst, span);
+            src += span;
+            dst += span;
+            n -= span;
+            used += span;
+            m_used.store(used, std::memory_order_release);
+            m_used.notify_one();
+        }
+    }
+
+private:
+    static constexpr qsizetype Slot = 64 * 1024;
+    static constexpr qsizetype Capacity = 16 * Slot;
+    static constexpr qsizetype Stopped = std::numeric_limits<qsizetype>::max() / 2;
+
+    void make()
+    {
+        modCrypt::Cipher cipher(modCrypt::ListKey);
+        qsizetype made = 0;
+        for (;;) {
+            // A slot is made again only once the writer is past it.
+            qsizetype used = m_used.load(std::memory_order_acquire);
+            while (!m_stop.load() && made + Slot - used > Capacity) {
+                m_used.wait(used, std::memory_order_acquire);
+                used = m_used.load(std::memory_order_acquire);
+            }
+            if (m_stop.load())
+                return;
+            unsigned char* const slot = m_ring.data() + made % Capacity;
+            std::memset(slot, 0, std::size_t(Slot));
+            cipher.crypt(slot, slot, std::size_t(Slot));
+            made += Slot;
+            m_made.store(made, std::memory_order_release);
+            m_made.notify_one();
+        }
+    }
+
+    std::vector<unsigned char> m_ring;
+    std::atomic<qsizetype> m_made{0}; // bytes of keystream made
+    std::atomic<qsizetype> m_used{0}; // bytes of it used
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread; // last: it starts on the members above
+};
+
 } // namespace
 
 QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
@@ -213,26 +311,44 @@ QByteArray encipher(QByteArray plainText)
 QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint)
 {
     constexpr qsizetype Block = ListFingerprint::ChunkSize;
+    // From this size on the keystream is made beside the formatting: below
+    // it a thread costs more than it saves.
+    constexpr double Beside = 512 * 1024;
     QByteArray out;
     QByteArray block;
     block.reserve(Block + 4096);
     quint64 hash = ListFingerprint::seed();
     qsizetype hashed = 0;
     qsizetype formatted = 0; // records formatted so far
+    std::optional<modCrypt::Cipher> here;
+    std::optional<KeystreamAhead> ahead;
     const auto encipherBlock = [&] {
         if (out.isEmpty()) {
             // Sized from the first block: the records of a list are alike
             // in length.
             const double perRecord = double(block.size()) / double(std::max<qsizetype>(formatted, 1));
-            out.reserve(qsizetype(perRecord * double(records.size()) * 1.05) + Block);
+            const double expected = perRecord * double(records.size());
+            out.reserve(qsizetype(expected * 1.05) + Block);
+            if (expected >= Beside) {
+                try {
+                    ahead.emplace();
+                } catch (const std::system_error&) {
+                    // No thread to be had: the keystream is made here.
+                }
+            }
+            if (!ahead)
+                here.emplace(modCrypt::ListKey);
         }
         const qsizetype at = out.size();
         if (out.capacity() < at + block.size())
             out.reserve(std::max(at + block.size(), out.capacity() + out.capacity() / 2));
         out.resize(at + block.size());
-        modCrypt::CryptBytes(reinterpret_cast<const unsigned char*>(block.constData()),
-                             reinterpret_cast<unsigned char*>(out.data() + at), size_t(block.size()),
-                             at == 0 ? modCrypt::ListKey : QByteArrayView());
+        const auto* src = reinterpret_cast<const unsigned char*>(block.constData());
+        auto* dst = reinterpret_cast<unsigned char*>(out.data() + at);
+        if (ahead)
+            ahead->apply(src, dst, block.size());
+        else
+            here->crypt(src, dst, size_t(block.size()));
         block.resize(0);
         for (; out.size() - hashed >= Block; hashed += Block)
             hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed, Block));

@@ -9,10 +9,7 @@ namespace {
 // The cipher state, kept for the whole run so that a call with an empty key
 // continues the keystream of the previous one. The permutation is held in
 // 32-bit cells: byte cells cost partial-register stalls in the hot loop.
-struct Rc4State {
-    std::uint32_t s[256];
-    std::uint32_t i = 0;
-    std::uint32_t j = 0;
+struct Rc4State : modCrypt::Cipher::State {
     bool keyed = false;
 };
 
@@ -22,7 +19,7 @@ Rc4State& state()
     return st;
 }
 
-void schedule(Rc4State& st, QByteArrayView key)
+void schedule(modCrypt::Cipher::State& st, QByteArrayView key)
 {
     const qsizetype length = key.size() > 256 ? 256 : key.size();
     for (std::uint32_t n = 0; n < 256; ++n)
@@ -38,7 +35,6 @@ void schedule(Rc4State& st, QByteArrayView key)
     }
     st.i = 0;
     st.j = 0;
-    st.keyed = true;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -91,6 +87,10 @@ std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j,
 #undef QUORVO_RC4_STEP
 #endif
 
+// Runs the generator from st over length bytes at src, writing to data.
+void run(modCrypt::Cipher::State& st, const unsigned char* src, unsigned char* data,
+         std::size_t length);
+
 } // namespace
 
 namespace modCrypt {
@@ -104,11 +104,38 @@ void CryptBytes(const unsigned char* src, unsigned char* data, std::size_t lengt
                 QByteArrayView key)
 {
     Rc4State& st = state();
-    if (!key.isEmpty())
-        schedule(st, key);
-    else if (!st.keyed)
-        schedule(st, ListKey); // never done by the editor; gives a defined state
+    if (!key.isEmpty() || !st.keyed) {
+        // Without a key before, the list key: never done by the editor, but
+        // it gives a defined state.
+        schedule(st, key.isEmpty() ? ListKey : key);
+        st.keyed = true;
+    }
+    run(st, src, data, length);
+}
 
+void CryptBytes(QByteArray& buffer, QByteArrayView key)
+{
+    if (buffer.isEmpty()) {
+        CryptBytes(nullptr, 0, key);
+        return;
+    }
+    CryptBytes(reinterpret_cast<unsigned char*>(buffer.data()), std::size_t(buffer.size()), key);
+}
+
+Cipher::Cipher(QByteArrayView key) { schedule(m_state, key); }
+
+void Cipher::crypt(const unsigned char* src, unsigned char* dst, std::size_t length)
+{
+    run(m_state, src, dst, length);
+}
+
+} // namespace modCrypt
+
+namespace {
+
+void run(modCrypt::Cipher::State& st, const unsigned char* src, unsigned char* data,
+         std::size_t length)
+{
     std::uint32_t* const s = st.s;
     std::uint32_t i = st.i;
     std::uint32_t j = st.j;
@@ -160,13 +187,4 @@ void CryptBytes(const unsigned char* src, unsigned char* data, std::size_t lengt
     st.j = j;
 }
 
-void CryptBytes(QByteArray& buffer, QByteArrayView key)
-{
-    if (buffer.isEmpty()) {
-        CryptBytes(nullptr, 0, key);
-        return;
-    }
-    CryptBytes(reinterpret_cast<unsigned char*>(buffer.data()), std::size_t(buffer.size()), key);
-}
-
-} // namespace modCrypt
+} // namespace

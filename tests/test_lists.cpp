@@ -376,6 +376,10 @@ void ListsTest::unencodableCharacterIsNamed_data()
     QTest::newRow("Polish l stroke") << QStringLiteral("\u0142\u00f3d\u017a") << QStringLiteral("\u0142");
     QTest::newRow("emoji outside the BMP") << QStringLiteral("Bravo \U0001F600!") << QStringLiteral("\U0001F600");
     QTest::newRow("after a long ASCII run") << QStringLiteral("Una domanda lunga in ASCII, e poi \u03a9 alla fine") << QStringLiteral("\u03a9");
+    // Accented letters are copied eight at a time; a C1 control or a character
+    // just past U+00FF among them is not theirs.
+    QTest::newRow("C1 control among accented letters") << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u00c0\u0080\u00e0\u00e8") << QStringLiteral("\u0080");
+    QTest::newRow("U+0100 among accented letters") << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u0100\u00e0") << QStringLiteral("\u0100");
 }
 
 void ListsTest::unencodableCharacterIsNamed()
@@ -595,12 +599,16 @@ void ListsTest::streamingReaderMatchesWholeText()
 void ListsTest::encipheredWriterMatchesWholeText()
 {
     // Blocks of the writer: none, part of one, many, and a record longer
-    // than a block; checked against an independent cipher.
+    // than a block; checked against an independent cipher. A list of some
+    // megabytes has its keystream made in a thread of its own, through a
+    // ring that it goes round many times.
     QList<QuestionRecord> many = TestLists::records(2000);
     many[900].answers[1] = QString(150000, QLatin1Char('x')) + QStringLiteral("\u2019");
     many[901].answers[2] = QString();
+    QList<QuestionRecord> large = TestLists::records(60000);
+    large[30000].answers[3] = QString(200000, QLatin1Char('y'));
     for (const QList<QuestionRecord>& records :
-         {QList<QuestionRecord>(), TestLists::records(1), many}) {
+         {QList<QuestionRecord>(), TestLists::records(1), many, large}) {
         const QByteArray expected = opensslRc4(modCrypt::ListKey, ListText::formatList(records));
         ListFingerprint fingerprint;
         QCOMPARE(ListFile::encipherList(records, &fingerprint), expected);
@@ -608,6 +616,9 @@ void ListsTest::encipheredWriterMatchesWholeText()
     }
     many[1500].question = QStringLiteral("\u4e2d");
     QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(many));
+    // Refused halfway through the large list, with the keystream thread running.
+    large[45000].question = QStringLiteral("\u4e2d");
+    QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(large));
 }
 
 void ListsTest::encipheredReaderAcrossBlocks()

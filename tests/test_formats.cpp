@@ -13,6 +13,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
+#include "SplitReading.h"
 #include "TestLists.h"
 
 #include <QJsonArray>
@@ -20,7 +21,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
 
 using QuestionFormat::Format;
 
@@ -79,6 +83,13 @@ QJsonArray rowsAsJson(const QList<QuestionRecord>& records)
         rows.append(row);
     }
     return rows;
+}
+
+bool sameReport(const ImportReport& a, const ImportReport& b)
+{
+    return a.questions == b.questions && a.rows == b.rows && a.refused == b.refused
+           && a.questionsRead == b.questionsRead && a.headerSkipped == b.headerSkipped
+           && a.complete == b.complete;
 }
 
 } // namespace
@@ -287,6 +298,86 @@ private Q_SLOTS:
         QVERIFY(!report.complete);
         QVERIFY(!report.allAccepted());
         QCOMPARE(report.refused.back().row, 2);
+    }
+
+    void readingInPartsGivesTheSameReport_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<QByteArray>("tricky");
+        const QByteArray csvHead = "Domanda;Possibilit\xC3\xA0 1;P2;P3;P4;Risposta corretta;Difficolt\xC3\xA0\r\n";
+        QTest::newRow("csv") << int(Format::Csv) << csvHead << QByteArray("d;a;b;c;d;1;1\r\n")
+                             << QByteArray("\"due\r\nrighe\n\n\";\" a \";\"\"\"q\"\"\";c;d;2;3\r\n"
+                                           "x;a;b;c\r\n"
+                                           " sp ;a ;\tb\t;c;d;1;1\r\n\r\n"
+                                           "\"tre\n\n\nrighe; \"\"\";a;b;c;d;9;1\n"
+                                           "l\xC3\xA0;\xE2\x82\xAC;b;c;d;4;15\r\n");
+        QTest::newRow("csv windows-1252 with the stand-in bytes")
+            << int(Format::Csv) << QByteArray("Domanda,A,B,C,D,Risposta corretta,Difficolt\xE0\r\n")
+            << QByteArray("d,a,b,c,d,1,1\r\n")
+            << QByteArray("\"\xFF e \xFE\",  a,b ,c,d,2,2\r\n\"x\ny\",\xE8,b,c,d,3,3\r\n");
+        QTest::newRow("csv tab") << int(Format::Csv) << QByteArray() << QByteArray("d\ta\tb\tc\td\t1\t1\n")
+                                 << QByteArray(" d \t a \t\"b\nb\"\tc\td\t2\t2\n\ttoo\tfew\n");
+        QTest::newRow("csv broken quote") << int(Format::Csv) << csvHead << QByteArray("d;a;b;c;d;1;1\r\n")
+                                          << QByteArray("d;a;b;c;d;1;1\r\n\"aperta;a;b;c;d;1;1\r\n");
+        QTest::newRow("csv quote inside a field") << int(Format::Csv) << csvHead << QByteArray("d;a;b;c;d;1;1\r\n")
+                                                  << QByteArray("d;a\"\"b;b;c;d;1;1\r\n");
+        QTest::newRow("aiken") << int(Format::Aiken) << QByteArray("\xEF\xBB\xBF")
+                               << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: A\n\n")
+                               << QByteArray("Su due\r\nrighe?\r\nA) \xC3\xA0\r\nB) b\r\nC) c\r\nD) d\r\nANSWER: d\r\n \t\r\n"
+                                             "Senza risposta\nA. a\nB. b\nC. c\nD. d\n\n\n\n"
+                                             "\xEF\xBB\xBF" "Con BOM?\nA. a\nB. b\nC. c\nD. d\nANSWER: B\n\n"
+                                             "Tre?\nA. a\nB. b\nC. c\nANSWER: C\n\n");
+        QTest::newRow("aiken windows-1252") << int(Format::Aiken) << QByteArray()
+                                            << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: A\n\n")
+                                            << QByteArray("Citt\xE0?\nA. \x80\nB. b\nC. c\nD. d\nANSWER: A\n\n");
+    }
+
+    // A large file is read in two parts at once, cut after the middle; the
+    // cut is moved across rows that a careless cut would split or misread.
+    void readingInPartsGivesTheSameReport()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, filler);
+        QFETCH(QByteArray, tricky);
+        const qsizetype saved = SplitReading::threshold();
+        auto restore = qScopeGuard([saved] { SplitReading::setThreshold(saved); });
+        constexpr int Fillers = 24;
+        for (int before = 0; before <= Fillers; ++before) {
+            const QByteArray text = head + filler.repeated(before) + tricky + filler.repeated(Fillers - before);
+            SplitReading::setThreshold(std::numeric_limits<qsizetype>::max());
+            const ImportReport whole = QuestionFormat::read(Format(format), text, 7);
+            SplitReading::setThreshold(1);
+            const ImportReport parts = QuestionFormat::read(Format(format), text, 7);
+            QVERIFY(whole.questionsRead >= (whole.complete ? Fillers : before));
+            QVERIFY2(sameReport(parts, whole),
+                     qPrintable(QStringLiteral("%1 rows before: %2 / %3\n%4\n---\n%5")
+                                    .arg(before)
+                                    .arg(parts.summary(), whole.summary(),
+                                         parts.refusedLines().join(u'\n'),
+                                         whole.refusedLines().join(u'\n'))));
+        }
+    }
+
+    void cutAfterABlankLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("blank line") << QByteArray("abcdef\n\nxy\n") << 8;
+        QTest::newRow("spaces, tab and CR") << QByteArray("abcdef\n \t\r\nxy\n") << 11;
+        QTest::newRow("the first after the middle") << QByteArray("a\n\nbcdefgh\n\nx\n\ny\n") << 12;
+        QTest::newRow("not before a byte order mark")
+            << QByteArray("abcdefgh\n\n\xEF\xBB\xBF" "b\n\nc") << 16;
+        QTest::newRow("none") << QByteArray("abcdef\nxy\n\n") << 0;
+    }
+
+    void cutAfterABlankLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, cut);
+        QCOMPARE(SplitReading::afterBlankLine(text), cut);
     }
 
     void aikenAndGiftRefusals_data()

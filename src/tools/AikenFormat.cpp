@@ -4,6 +4,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
+#include "SplitReading.h"
 #include "TextEncoding.h"
 
 #include <array>
@@ -91,10 +92,11 @@ QByteArray write(const QList<QuestionRecord>& records)
     return out;
 }
 
-ImportReport read(const QByteArray& bytes, int difficulty)
+namespace {
+
+// Reads the questions of text into report; its lines count from 1.
+void readQuestions(const QString& text, int difficulty, ImportReport& report)
 {
-    ImportReport report;
-    const QString text = TextEncoding::decodeText(bytes);
     // Views of the lines: no copy of the text per line.
     QList<QStringView> lines = QStringView(text).split(u'\n');
     for (QStringView& line : lines)
@@ -164,6 +166,28 @@ ImportReport read(const QByteArray& bytes, int difficulty)
         r.difficulty = difficulty;
         report.addQuestion(row, std::move(r));
     }
+}
+
+} // namespace
+
+ImportReport read(const QByteArray& bytes, int difficulty)
+{
+    ImportReport report;
+    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
+    // Questions are blocks of lines between blank lines: after a blank line
+    // a reader starting afresh reads what one from the start would.
+    const qsizetype split = body.size() >= SplitReading::threshold() ? SplitReading::afterBlankLine(body) : 0;
+    const TextEncoding::Encoding encoding = SplitReading::detectEncoding(body, bom, split);
+    if (split == 0) {
+        readQuestions(TextEncoding::decode(body, encoding), difficulty, report);
+        return report;
+    }
+    ImportReport second;
+    SplitReading::both(
+        [&] { readQuestions(TextEncoding::decode(body.first(split), encoding), difficulty, report); },
+        [&] { readQuestions(TextEncoding::decode(body.sliced(split), encoding), difficulty, second); });
+    report.append(std::move(second), SplitReading::countLines(body.first(split)));
     return report;
 }
 

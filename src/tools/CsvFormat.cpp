@@ -5,6 +5,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
+#include "SplitReading.h"
 #include "TextEncoding.h"
 
 #include <QStringDecoder>
@@ -108,6 +109,68 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
     out.append("\r\n");
 }
 
+// libcsv drops spaces and tabs at either end of a field outside quotes unless
+// it is given a function that says which bytes are spaces, and it then calls
+// that function for every byte, which costs a third of the parse. So the
+// parser is given the text with each space and tab replaced by a byte that
+// never occurs in it (0xFF and 0xFE: never in UTF-8, and rare in
+// Windows-1252), which it takes as any other character, exactly as it takes
+// spaces with a function that calls nothing a space; the collector puts them
+// back. SpaceStandIn and TabStandIn are the two bytes.
+constexpr char SpaceStandIn = char(0xFF);
+constexpr char TabStandIn = char(0xFE);
+
+// Copies in to out with the stand-ins; false, with out unfinished, when in
+// holds either stand-in byte already.
+bool hideSpaces(QByteArrayView in, char* out)
+{
+    const char* src = in.data();
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i spaceIn = _mm_set1_epi8(SpaceStandIn), tabIn = _mm_set1_epi8(TabStandIn);
+    const __m128i high = _mm_set1_epi8(char(0xFE));
+    __m128i taken = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        // 0xFE and 0xFF are the bytes with all of 0xFE set.
+        taken = _mm_or_si128(taken, _mm_cmpeq_epi8(_mm_and_si128(b, high), high));
+        const __m128i isSpace = _mm_cmpeq_epi8(b, space), isTab = _mm_cmpeq_epi8(b, tab);
+        b = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isSpace, isTab), b),
+                         _mm_or_si128(_mm_and_si128(isSpace, spaceIn), _mm_and_si128(isTab, tabIn)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), b);
+    }
+    if (_mm_movemask_epi8(taken) != 0)
+        return false;
+#endif
+    for (; i < n; ++i) {
+        const char c = src[i];
+        if (c == SpaceStandIn || c == TabStandIn)
+            return false;
+        out[i] = c == ' ' ? SpaceStandIn : c == '\t' ? TabStandIn : c;
+    }
+    return true;
+}
+
+void restoreSpaces(char* p, std::size_t n)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i spaceIn = _mm_set1_epi8(SpaceStandIn), tabIn = _mm_set1_epi8(TabStandIn);
+    for (; i + 16 <= n; i += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i isSpace = _mm_cmpeq_epi8(b, spaceIn), isTab = _mm_cmpeq_epi8(b, tabIn);
+        b = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isSpace, isTab), b),
+                         _mm_or_si128(_mm_and_si128(isSpace, space), _mm_and_si128(isTab, tab)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), b);
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] = p[i] == SpaceStandIn ? ' ' : p[i] == TabStandIn ? '\t' : p[i];
+}
+
 // Collects the fields of each row as the parser hands them over: their bytes
 // one after another in a buffer that every row reuses, decoded once the row
 // is whole, the five texts of a question into one allocation.
@@ -124,6 +187,7 @@ struct Collector {
     QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     qsizetype row = 0;
     bool first = true;
+    bool standIns = false; // the parser was given the spaces as stand-ins
 
     Collector(TextEncoding::Encoding e, ImportReport* r) : encoding(e), report(r) {}
 
@@ -213,6 +277,8 @@ struct Collector {
     void endRow()
     {
         ++row;
+        if (standIns)
+            restoreSpaces(bytes.data(), bytes.size());
         // Spreadsheets pad rows with empty cells at the right.
         const qsizetype count = fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
         const bool wasFirst = first;
@@ -318,32 +384,90 @@ char detectDelimiter(QByteArrayView bytes)
     return best;
 }
 
-ImportReport read(const QByteArray& bytes)
-{
-    ImportReport report;
-    qsizetype bom = 0;
-    const TextEncoding::Encoding encoding = TextEncoding::detect(bytes, &bom);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+namespace {
 
+// Reads the rows of body into report, counting them from 1; the first may be
+// taken as the header. Returns the number of rows read.
+qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char delimiter,
+                   bool headerFirst, ImportReport& report)
+{
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
         report.stopAt(1, QStringLiteral("Memoria insufficiente per leggere il file."));
-        return report;
+        return 0;
     }
-    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(body)));
-    // Spaces at either end of a field belong to the text.
-    csv_set_space_func(&parser, neverSpace);
-
+    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     Collector collector(encoding, &report);
+    collector.first = headerFirst;
+    // Spaces at either end of a field belong to the text: the parser gets
+    // them as stand-ins, or else a function that calls nothing a space. A tab
+    // that delimits stays a tab.
+    std::string hidden;
+    QByteArrayView text = body;
+    if (delimiter != '\t') {
+        hidden.resize(std::size_t(body.size()));
+        collector.standIns = hideSpaces(body, hidden.data());
+    }
+    if (collector.standIns) {
+        text = QByteArrayView(hidden.data(), body.size());
+    } else {
+        std::string().swap(hidden);
+        csv_set_space_func(&parser, neverSpace);
+    }
     const bool parsed =
-        csv_parse(&parser, body.data(), size_t(body.size()), Collector::onField, Collector::onRow,
-                  &collector) == size_t(body.size())
+        csv_parse(&parser, text.data(), size_t(text.size()), Collector::onField, Collector::onRow,
+                  &collector) == size_t(text.size())
         && csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
     if (!parsed)
         report.stopAt(collector.row + 1,
                       QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "
                                      "chiuse o non sono raddoppiate."));
     csv_free(&parser);
+    return collector.row;
+}
+
+// Where a second reader can start: just after the first line feed from the
+// middle of body on that lies outside quotes; 0 for none. The parser is
+// strict, so a quote either opens a quoted field, closes it or comes doubled
+// inside it: a line feed after an even number of quotes ends a row. (Should
+// the text before it be no valid CSV, the first part's reader stops there,
+// and the second part is not used.)
+qsizetype rowBoundary(QByteArrayView body)
+{
+    qsizetype from = body.size() / 2;
+    qsizetype quotes = SplitReading::countQuotes(body.first(from));
+    for (;;) {
+        const qsizetype at = body.indexOf('\n', from);
+        if (at < 0)
+            return 0;
+        quotes += SplitReading::countQuotes(body.sliced(from, at - from));
+        if (quotes % 2 == 0)
+            return at + 1 < body.size() ? at + 1 : 0;
+        from = at + 1;
+    }
+}
+
+} // namespace
+
+ImportReport read(const QByteArray& bytes)
+{
+    ImportReport report;
+    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
+    const char delimiter = detectDelimiter(body);
+    const qsizetype split = body.size() >= SplitReading::threshold() ? rowBoundary(body) : 0;
+    const TextEncoding::Encoding encoding = SplitReading::detectEncoding(body, bom, split);
+    if (split == 0) {
+        readRows(body, encoding, delimiter, true, report);
+        return report;
+    }
+    ImportReport second;
+    qsizetype rowsBefore = 0;
+    SplitReading::both(
+        [&] { rowsBefore = readRows(body.first(split), encoding, delimiter, true, report); },
+        [&] { readRows(body.sliced(split), encoding, delimiter, false, second); });
+    if (report.complete)
+        report.append(std::move(second), rowsBefore);
     return report;
 }
 

@@ -30,6 +30,23 @@ void ImportReport::stopAt(qsizetype row, const QString& reason)
     complete = false;
 }
 
+void ImportReport::append(ImportReport&& next, qsizetype rowsBefore)
+{
+    Q_ASSERT(complete);
+    questions.append(std::move(next.questions));
+    rows.reserve(rows.size() + next.rows.size());
+    for (qsizetype row : std::as_const(next.rows))
+        rows.append(rowsBefore + row);
+    for (RefusedRow& r : next.refused) {
+        r.row += rowsBefore;
+        refused.append(std::move(r));
+    }
+    questionsRead += next.questionsRead;
+    complete = next.complete;
+    if (next.m_lastRefusedRow >= 0)
+        m_lastRefusedRow = rowsBefore + next.m_lastRefusedRow;
+}
+
 QStringList ImportReport::refusedLines() const
 {
     QStringList lines;

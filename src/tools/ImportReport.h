@@ -33,6 +33,10 @@ public:
     void refuseRow(qsizetype row, const QString& reason, const QString& field = {});
     // The file stops being readable at row: nothing after it is read.
     void stopAt(qsizetype row, const QString& reason);
+    // Appends the report of the part of the file that follows the part this
+    // one read, read on its own with its rows counted from 1 again: they
+    // become rowsBefore + row. This report must be complete.
+    void append(ImportReport&& next, qsizetype rowsBefore);
 
     qsizetype refusedQuestions() const { return questionsRead - questions.size(); }
     bool allAccepted() const { return complete && refused.isEmpty(); }

@@ -329,6 +329,15 @@ private Q_SLOTS:
                                              "Senza risposta\nA. a\nB. b\nC. c\nD. d\n\n\n\n"
                                              "\xEF\xBB\xBF" "Con BOM?\nA. a\nB. b\nC. c\nD. d\nANSWER: B\n\n"
                                              "Tre?\nA. a\nB. b\nC. c\nANSWER: C\n\n");
+        const QByteArray giftFiller = "// difficolt\xC3\xA0: 3\nD? {=a ~b ~c ~d}\n\n";
+        QTest::newRow("gift") << int(Format::Gift) << QByteArray("\xEF\xBB\xBF$CATEGORY: prova\n\n") << giftFiller
+                              << QByteArray("// difficolt\xC3\xA0: 9\r\n::t:: Con titolo {\r\n\r\n=a # giusto\r\n~b\r\n\r\n~c\r\n~d\r\n}\r\n\r\n"
+                                            "// difficolt\xC3\xA0: 4\n\n\nAttesa? {~a =b ~c ~d}\n\n"
+                                            "Una riga lunga, che finisce a capo\\\n\ndopo? {~a =b ~c ~d}\n\n"
+                                            "Senza graffe\n\nTre? {=a ~b ~c}\r\r"
+                                            "Escape \\{ \\} \\= ? {\n=l\xC3\xA0 \\~\n~\\#b\n~c\n~d\n}\n\n");
+        QTest::newRow("gift open brace") << int(Format::Gift) << QByteArray() << giftFiller
+                                         << QByteArray("Aperta? {=a ~b\n\n~c ~d\n\n");
         QTest::newRow("aiken windows-1252") << int(Format::Aiken) << QByteArray()
                                             << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: A\n\n")
                                             << QByteArray("Citt\xE0?\nA. \x80\nB. b\nC. c\nD. d\nANSWER: A\n\n");

@@ -4,6 +4,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
+#include "SplitReading.h"
 #include "TextEncoding.h"
 
 #include <QVarLengthArray>
@@ -13,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <optional>
 #include <vector>
@@ -28,6 +30,29 @@ bool isSpecial(QChar c)
 }
 
 bool isLayoutSpace(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The first of the characters Marks in text at or after from, or the end of
+// text: the parser steps over plain text eight characters at a time.
+template<char16_t... Marks>
+qsizetype findAny(QStringView text, qsizetype from)
+{
+    const char16_t* const units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(Marks))))), ...);
+        if (const int mask = _mm_movemask_epi8(hits))
+            return i + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (((units[i] == Marks) || ...))
+            return i;
+    return std::max(n, from);
+}
 
 // Layout around a text: a line break that ends it (with the indentation of
 // the next line) or, on the same line, the spaces before the next mark.
@@ -89,6 +114,9 @@ struct Parser {
     double pending = qQNaN();
     bool hasPending = false;
     std::vector<char16_t> units; // the texts of a question, unescaped
+    // A question looked at the end of the text: read in parts, the text
+    // after it might have made it read otherwise.
+    bool reachedEnd = false;
 
     qsizetype lineEnd(qsizetype from) const
     {
@@ -140,26 +168,29 @@ struct Parser {
         hasPending = false;
 
         const qsizetype qStart = pos;
-        qsizetype i = pos;
-        for (; i < text.size() && text[i] != u'{'; ++i) {
+        const auto nextInQuestion = [&](qsizetype from) { return findAny<u'{', u'\\', u'\n'>(text, from); };
+        qsizetype i = nextInQuestion(pos);
+        for (; i < text.size() && text[i] != u'{'; i = nextInQuestion(i + 1)) {
             if (text[i] == u'\\') {
                 ++i;
                 if (i < text.size() && text[i] == u'\n')
                     ++line;
                 continue;
             }
-            if (text[i] == u'\n') {
-                ++line;
-                if (blankFrom(i + 1)) {
-                    report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
-                    pos = i + 1;
-                    return true;
-                }
+            // A line feed.
+            ++line;
+            if (i + 1 >= text.size())
+                reachedEnd = true;
+            if (blankFrom(i + 1)) {
+                report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
+                pos = i + 1;
+                return true;
             }
         }
         if (i >= text.size()) {
+            reachedEnd = true;
             report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
-            pos = i;
+            pos = text.size();
             return true;
         }
         QStringView questionRaw = QStringView(text).sliced(qStart, i - qStart);
@@ -173,7 +204,13 @@ struct Parser {
         QVarLengthArray<Answer, 8> answers; // on the stack for a usual question
         bool stray = false;
         bool inFeedback = false;
-        for (; i < text.size() && text[i] != u'}'; ++i) {
+        // Before the first answer every character counts (anything but
+        // space is stray); after it only the marks do.
+        const auto nextInAnswers = [&](qsizetype from) {
+            return answers.isEmpty() ? from
+                                     : findAny<u'}', u'\\', u'\n', u'=', u'~', u'#'>(text, from);
+        };
+        for (i = nextInAnswers(i); i < text.size() && text[i] != u'}'; i = nextInAnswers(i + 1)) {
             const QChar c = text[i];
             if (c == u'\\') {
                 ++i;
@@ -199,6 +236,7 @@ struct Parser {
             }
         }
         if (i >= text.size()) {
+            reachedEnd = true;
             report.stopAt(row, QStringLiteral("Manca la parentesi graffa di chiusura."));
             pos = i;
             return false;
@@ -375,14 +413,61 @@ QByteArray write(const QList<QuestionRecord>& records)
     return out;
 }
 
-ImportReport read(const QByteArray& bytes, int defaultDifficulty)
+namespace {
+
+// The text of bytes with every line break a line feed.
+QString lineText(QByteArrayView bytes, TextEncoding::Encoding encoding)
 {
-    ImportReport report;
-    QString text = TextEncoding::decodeText(bytes);
+    QString text = TextEncoding::decode(bytes, encoding);
     if (text.contains(QLatin1Char('\r'))) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
+    return text;
+}
+
+struct PartRead {
+    ImportReport report;
+    qsizetype lines = 0;     // the lines of the part
+    bool clean = false;      // read as a reader of the whole text reads it
+};
+
+PartRead readPart(QByteArrayView bytes, TextEncoding::Encoding encoding, int defaultDifficulty)
+{
+    PartRead part;
+    const QString text = lineText(bytes, encoding);
+    Parser parser{text, part.report, defaultDifficulty, 0, 1, qQNaN(), false, {}};
+    parser.run();
+    part.lines = parser.line - 1;
+    // What follows the first part is read by the second reader as from a
+    // fresh start: between questions, with no difficulty comment pending.
+    part.clean = !parser.reachedEnd && !parser.hasPending && part.report.complete;
+    return part;
+}
+
+} // namespace
+
+ImportReport read(const QByteArray& bytes, int defaultDifficulty)
+{
+    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
+    // Questions are separated by blank lines, but a blank line inside the
+    // braces of a question does not end it: the first part's reader says
+    // whether it ended between questions, and otherwise the file is read
+    // whole after all.
+    const qsizetype split = body.size() >= SplitReading::threshold() ? SplitReading::afterBlankLine(body) : 0;
+    const TextEncoding::Encoding encoding = SplitReading::detectEncoding(body, bom, split);
+    if (split > 0) {
+        PartRead first, second;
+        SplitReading::both([&] { first = readPart(body.first(split), encoding, defaultDifficulty); },
+                           [&] { second = readPart(body.sliced(split), encoding, defaultDifficulty); });
+        if (first.clean) {
+            first.report.append(std::move(second.report), first.lines);
+            return std::move(first.report);
+        }
+    }
+    ImportReport report;
+    const QString text = lineText(body, encoding);
     Parser parser{text, report, defaultDifficulty, 0, 1, qQNaN(), false, {}};
     parser.run();
     return report;

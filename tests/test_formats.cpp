@@ -389,6 +389,21 @@ private Q_SLOTS:
         QCOMPARE(SplitReading::afterBlankLine(text), cut);
     }
 
+    // Quotes and line feeds are counted sixteen bytes at a time in counters
+    // that are summed every 4,080 bytes: texts that end anywhere around that.
+    void countsBytes()
+    {
+        QByteArray text;
+        for (int k = 0; text.size() < 3 * 4080 + 40; ++k)
+            text.append(k % 7 == 0 ? '"' : k % 5 == 0 ? '\n' : k % 3 == 0 ? '\xA2' : 'x');
+        for (qsizetype size : {0, 15, 16, 4079, 4080, 4081, 8160 + 17, 3 * 4080 + 40}) {
+            const QByteArrayView part = QByteArrayView(text).first(size);
+            QCOMPARE(SplitReading::countQuotes(part), qsizetype(std::count(part.begin(), part.end(), '"')));
+            QCOMPARE(SplitReading::countLines(part), qsizetype(std::count(part.begin(), part.end(), '\n')));
+        }
+        QCOMPARE(SplitReading::countQuotes(QByteArray(5000, '"')), 5000);
+    }
+
     void aikenAndGiftRefusals_data()
     {
         QTest::addColumn<int>("format");

@@ -1,7 +1,6 @@
 #include "SplitReading.h"
 
 #include <atomic>
-#include <bit>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -20,10 +19,17 @@ qsizetype countByte(QByteArrayView bytes, char byte)
     const qsizetype n = bytes.size();
     qsizetype count = 0, i = 0;
 #ifdef __SSE2__
+    // Sixteen byte counters (a match is -1, so subtracting counts it),
+    // summed before any of them can pass 255.
     const __m128i wanted = _mm_set1_epi8(byte);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        count += std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))));
+    while (i + 16 <= n) {
+        __m128i counters = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(chunk, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; i < n; ++i)

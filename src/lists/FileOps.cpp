@@ -7,12 +7,17 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -205,14 +210,25 @@ void FileOps::replaceAtomically(const QString& path, QByteArrayView data)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString(), errno);
-    // The explicit flush matters: commit() does not notice when the data
+    // Written a few megabytes at a time, each piece handed to the disk at
+    // once (sync_file_range): the disk writes while the rest is copied, and
+    // the flush of commit() has only the last piece left to wait for. The
+    // explicit flush matters too: commit() does not notice when the data
     // still buffered fails to reach the disk, and would put a truncated list
     // in place (disk full, file size limit).
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
-        const int savedErrno = errno;
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        failOn(QStringLiteral("Il salvataggio della lista"), path, reason, savedErrno);
+    constexpr qsizetype Piece = qsizetype(2) << 20;
+    for (qsizetype at = 0; at < data.size() || at == 0; at += Piece) {
+        const qsizetype n = std::min(Piece, data.size() - at);
+        if (file.write(data.data() + at, n) != n || !file.flush()) {
+            const int savedErrno = errno;
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            failOn(QStringLiteral("Il salvataggio della lista"), path, reason, savedErrno);
+        }
+#ifdef Q_OS_LINUX
+        if (n > 0 && data.size() > Piece)
+            ::sync_file_range(file.handle(), at, n, SYNC_FILE_RANGE_WRITE); // a hint only
+#endif
     }
     if (!file.commit())
         failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString(), errno);

@@ -318,6 +318,21 @@ void ListsTest::listKeyMatchesOpenSsl()
     const QByteArray reference = opensslRc4(modCrypt::ListKey, plain);
     QVERIFY(ourRc4(modCrypt::ListKey, plain) == reference);
     QVERIFY(ListFile::encipher(plain) == reference);
+
+    // A cipher of its own, in pieces: the keystream alone, then data.
+    modCrypt::Cipher cipher(modCrypt::ListKey);
+    const qsizetype streamed = std::min(length, 37);
+    QByteArray out(length, Qt::Uninitialized);
+    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    cipher.keystream(dst, size_t(streamed));
+    for (qsizetype k = 0; k < streamed; ++k)
+        out[k] = char(out[k] ^ plain[k]);
+    cipher.crypt(reinterpret_cast<const unsigned char*>(plain.constData()) + streamed, dst + streamed,
+                 size_t(length - streamed));
+    QVERIFY(out == reference);
+    QByteArray stream(length, Qt::Uninitialized);
+    modCrypt::Cipher(modCrypt::ListKey).keystream(reinterpret_cast<unsigned char*>(stream.data()), size_t(length));
+    QVERIFY(stream == opensslRc4(modCrypt::ListKey, QByteArray(length, '\0')));
 }
 
 // ------------------------------------------------------------ Windows-1252

@@ -221,8 +221,7 @@ private:
             if (m_stop.load())
                 return;
             unsigned char* const slot = m_ring.data() + made % Capacity;
-            std::memset(slot, 0, std::size_t(Slot));
-            cipher.crypt(slot, slot, std::size_t(Slot));
+            cipher.keystream(slot, std::size_t(Slot));
             made += Slot;
             m_made.store(made, std::memory_order_release);
             m_made.notify_one();

@@ -83,6 +83,29 @@ std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j,
     j = std::uint32_t(y);
     return n;
 }
+
+// The same without data: the keystream itself is written to dst.
+std::size_t streamBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, unsigned char* dst,
+                         std::size_t length)
+{
+    std::uint64_t x = (i + 1) & 0xff;
+    std::uint64_t y = j;
+    std::uint64_t tx = s[x];
+    std::uint64_t ty = 0;
+    std::uint64_t ks = 0;
+    std::size_t n = 0;
+    for (; n + 16 <= length; n += 16) {
+        unsigned char* d = dst + n;
+        asm volatile(QUORVO_RC4_EIGHT "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
+                                      "movq %[ks], 8(%[d])\n\t"
+                     : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
+                     : [s] "r"(s), [d] "r"(d)
+                     : "memory", "cc");
+    }
+    i = std::uint32_t(x - 1) & 0xff;
+    j = std::uint32_t(y);
+    return n;
+}
 #undef QUORVO_RC4_EIGHT
 #undef QUORVO_RC4_STEP
 #endif
@@ -127,6 +150,17 @@ Cipher::Cipher(QByteArrayView key) { schedule(m_state, key); }
 void Cipher::crypt(const unsigned char* src, unsigned char* dst, std::size_t length)
 {
     run(m_state, src, dst, length);
+}
+
+void Cipher::keystream(unsigned char* dst, std::size_t length)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    const std::size_t n = streamBlocks(m_state.s, m_state.i, m_state.j, dst, length);
+#else
+    const std::size_t n = 0;
+#endif
+    std::memset(dst + n, 0, length - n);
+    run(m_state, dst + n, dst + n, length - n);
 }
 
 } // namespace modCrypt

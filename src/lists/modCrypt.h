@@ -28,6 +28,9 @@ public:
     explicit Cipher(QByteArrayView key);
     // Runs the cipher over length bytes at src, writing to dst (may be src).
     void crypt(const unsigned char* src, unsigned char* dst, std::size_t length);
+    // The next length bytes of keystream themselves (what crypt combines
+    // with the data).
+    void keystream(unsigned char* dst, std::size_t length);
 
     struct State {
         std::uint32_t s[256];

@@ -539,6 +539,18 @@ private Q_SLOTS:
             QCOMPARE(GiftFormat::unescape(GiftFormat::escape(text)), text);
         }
         QCOMPARE(GiftFormat::escape(run + run), run + run);
+        // What other tools write: a backslash before any other character, or
+        // at the very end, is text; \n is a line break.
+        const struct {
+            const char16_t* escaped;
+            const char16_t* text;
+        } others[] = {{u"a\\", u"a\\"},
+                      {u"\\", u"\\"},
+                      {u"riga\\nnuova", u"riga\nnuova"},
+                      {u"c:\\tmp\\\\x", u"c:\\tmp\\x"},
+                      {u"\\q\\~lunga abbastanza per otto\\=", u"\\q~lunga abbastanza per otto="}};
+        for (const auto& [escaped, text] : others)
+            QCOMPARE(GiftFormat::unescape(QStringView(escaped)), QString::fromUtf16(text));
     }
 
     void prizes()

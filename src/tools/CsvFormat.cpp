@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -402,16 +403,16 @@ qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char de
     // Spaces at either end of a field belong to the text: the parser gets
     // them as stand-ins, or else a function that calls nothing a space. A tab
     // that delimits stays a tab.
-    std::string hidden;
+    std::unique_ptr<char[]> hidden; // not cleared first: every byte is written
     QByteArrayView text = body;
     if (delimiter != '\t') {
-        hidden.resize(std::size_t(body.size()));
-        collector.standIns = hideSpaces(body, hidden.data());
+        hidden.reset(new char[std::size_t(body.size())]);
+        collector.standIns = hideSpaces(body, hidden.get());
     }
     if (collector.standIns) {
-        text = QByteArrayView(hidden.data(), body.size());
+        text = QByteArrayView(hidden.get(), body.size());
     } else {
-        std::string().swap(hidden);
+        hidden.reset();
         csv_set_space_func(&parser, neverSpace);
     }
     const bool parsed =

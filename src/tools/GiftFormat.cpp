@@ -348,28 +348,30 @@ QString escape(const QString& text)
 
 QChar* unescapeInto(QStringView text, QChar* dst)
 {
-    const qsizetype firstEscape = text.indexOf(u'\\');
-    if (firstEscape < 0)
-        return std::copy(text.begin(), text.end(), dst);
-    dst = std::copy(text.begin(), text.begin() + firstEscape, dst);
-    for (qsizetype i = firstEscape; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\\' || i + 1 >= text.size()) {
-            *dst++ = c;
-            continue;
+    const qsizetype n = text.size();
+    // The plain runs between escapes are copied whole.
+    for (qsizetype i = 0;;) {
+        const qsizetype escape = findAny<u'\\'>(text, i);
+        dst = std::copy(text.begin() + i, text.begin() + escape, dst);
+        if (escape + 1 >= n) {
+            if (escape < n)
+                *dst++ = QLatin1Char('\\'); // a backslash at the very end stays
+            return dst;
         }
-        const QChar next = text[i + 1];
+        const QChar next = text[escape + 1];
         if (isSpecial(next)) {
             *dst++ = next;
-            ++i;
+            i = escape + 2;
         } else if (next == u'n') {
             *dst++ = QLatin1Char('\n');
-            ++i;
+            i = escape + 2;
         } else {
-            *dst++ = c;
+            // Not an escape: the backslash is text, and what follows it is
+            // read as usual.
+            *dst++ = QLatin1Char('\\');
+            i = escape + 1;
         }
     }
-    return dst;
 }
 
 QString unescape(QStringView text)

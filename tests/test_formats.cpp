@@ -13,7 +13,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
-#include "SplitReading.h"
+#include "TwoParts.h"
 #include "TestLists.h"
 
 #include <QJsonArray>
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
     void csvExportLayout()
     {
-        const QByteArray csv = CsvFormat::write({q("a", {"b", "c;d", "e\"f", " g"}, 1, 2)});
+        const QByteArray csv = QuestionFormat::write(Format::Csv, {q("a", {"b", "c;d", "e\"f", " g"}, 1, 2)});
         QCOMPARE(csv, QByteArray("\xEF\xBB\xBF"
                                  "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
                                  "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
@@ -206,7 +206,7 @@ private Q_SLOTS:
             "text = sys.stdin.buffer.read().decode('utf-8-sig')\n"
             "rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[1]))\n"
             "print(json.dumps(rows))\n",
-            CsvFormat::write(list, delimiter), {QString(QLatin1Char(delimiter))});
+            QuestionFormat::write(Format::Csv, list, delimiter), {QString(QLatin1Char(delimiter))});
         QJsonArray expected = rowsAsJson(list);
         expected.prepend(QJsonArray::fromStringList(CsvFormat::header()));
         QCOMPARE(QJsonDocument::fromJson(json).array(), expected);
@@ -351,14 +351,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, filler);
         QFETCH(QByteArray, tricky);
-        const qsizetype saved = SplitReading::threshold();
-        auto restore = qScopeGuard([saved] { SplitReading::setThreshold(saved); });
+        const qsizetype saved = TwoParts::threshold();
+        auto restore = qScopeGuard([saved] { TwoParts::setThreshold(saved); });
         constexpr int Fillers = 24;
         for (int before = 0; before <= Fillers; ++before) {
             const QByteArray text = head + filler.repeated(before) + tricky + filler.repeated(Fillers - before);
-            SplitReading::setThreshold(std::numeric_limits<qsizetype>::max());
+            TwoParts::setThreshold(std::numeric_limits<qsizetype>::max());
             const ImportReport whole = QuestionFormat::read(Format(format), text, 7);
-            SplitReading::setThreshold(1);
+            TwoParts::setThreshold(1);
             const ImportReport parts = QuestionFormat::read(Format(format), text, 7);
             QVERIFY(whole.questionsRead >= (whole.complete ? Fillers : before));
             QVERIFY2(sameReport(parts, whole),
@@ -368,6 +368,27 @@ private Q_SLOTS:
                                          parts.refusedLines().join(u'\n'),
                                          whole.refusedLines().join(u'\n'))));
         }
+    }
+
+    void writingInPartsGivesTheSameFile_data() { roundTripIsByteForByte_data(); }
+
+    // A large list is written in two halves at once: byte for byte the file
+    // of one writer, an odd number of questions included.
+    void writingInPartsGivesTheSameFile()
+    {
+        QFETCH(int, format);
+        QFETCH(char, delimiter);
+        QList<QuestionRecord> list;
+        for (int k = 0; k < 51; ++k)
+            list += trickyList(false);
+        list.append(trickyList(false).front());
+        const qsizetype saved = TwoParts::threshold();
+        auto restore = qScopeGuard([saved] { TwoParts::setThreshold(saved); });
+        TwoParts::setThreshold(std::numeric_limits<qsizetype>::max());
+        const QByteArray whole = QuestionFormat::write(Format(format), list, delimiter);
+        TwoParts::setThreshold(1);
+        QCOMPARE(QuestionFormat::write(Format(format), list, delimiter), whole);
+        QCOMPARE(QuestionFormat::read(Format(format), whole, 6).questions.size(), list.size());
     }
 
     void cutAfterABlankLine_data()
@@ -386,7 +407,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, text);
         QFETCH(int, cut);
-        QCOMPARE(SplitReading::afterBlankLine(text), cut);
+        QCOMPARE(TwoParts::afterBlankLine(text), cut);
     }
 
     // Quotes and line feeds are counted sixteen bytes at a time in counters
@@ -398,10 +419,10 @@ private Q_SLOTS:
             text.append(k % 7 == 0 ? '"' : k % 5 == 0 ? '\n' : k % 3 == 0 ? '\xA2' : 'x');
         for (qsizetype size : {0, 15, 16, 4079, 4080, 4081, 8160 + 17, 3 * 4080 + 40}) {
             const QByteArrayView part = QByteArrayView(text).first(size);
-            QCOMPARE(SplitReading::countQuotes(part), qsizetype(std::count(part.begin(), part.end(), '"')));
-            QCOMPARE(SplitReading::countLines(part), qsizetype(std::count(part.begin(), part.end(), '\n')));
+            QCOMPARE(TwoParts::countQuotes(part), qsizetype(std::count(part.begin(), part.end(), '"')));
+            QCOMPARE(TwoParts::countLines(part), qsizetype(std::count(part.begin(), part.end(), '\n')));
         }
-        QCOMPARE(SplitReading::countQuotes(QByteArray(5000, '"')), 5000);
+        QCOMPARE(TwoParts::countQuotes(QByteArray(5000, '"')), 5000);
     }
 
     void aikenAndGiftRefusals_data()

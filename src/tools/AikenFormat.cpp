@@ -4,7 +4,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
-#include "SplitReading.h"
+#include "TwoParts.h"
 #include "TextEncoding.h"
 
 #include <array>
@@ -57,10 +57,10 @@ std::optional<QStringView> answerValue(QStringView line)
 
 } // namespace
 
-QByteArray write(const QList<QuestionRecord>& records)
+QByteArray write(std::span<const QuestionRecord> records)
 {
     QByteArray out;
-    out.reserve(records.size() * 200);
+    out.reserve(qsizetype(records.size()) * 200);
     for (const QuestionRecord& r : records) {
         const QString question = QuestionCheck::joinLines(r.question);
         std::array<QString, 4> answers;
@@ -177,17 +177,17 @@ ImportReport read(const QByteArray& bytes, int difficulty)
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
     // Questions are blocks of lines between blank lines: after a blank line
     // a reader starting afresh reads what one from the start would.
-    const qsizetype split = body.size() >= SplitReading::threshold() ? SplitReading::afterBlankLine(body) : 0;
-    const TextEncoding::Encoding encoding = SplitReading::detectEncoding(body, bom, split);
+    const qsizetype split = body.size() >= TwoParts::threshold() ? TwoParts::afterBlankLine(body) : 0;
+    const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
     if (split == 0) {
         readQuestions(TextEncoding::decode(body, encoding), difficulty, report);
         return report;
     }
     ImportReport second;
-    SplitReading::both(
+    TwoParts::both(
         [&] { readQuestions(TextEncoding::decode(body.first(split), encoding), difficulty, report); },
         [&] { readQuestions(TextEncoding::decode(body.sliced(split), encoding), difficulty, second); });
-    report.append(std::move(second), SplitReading::countLines(body.first(split)));
+    report.append(std::move(second), TwoParts::countLines(body.first(split)));
     return report;
 }
 

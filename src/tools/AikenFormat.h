@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "ImportReport.h"
 #include "QuestionRecord.h"
 
@@ -12,7 +14,7 @@
 namespace AikenFormat {
 
 // UTF-8, LF line ends. Line breaks inside a text are written as spaces.
-QByteArray write(const QList<QuestionRecord>& records);
+QByteArray write(std::span<const QuestionRecord> records);
 
 // Every question takes difficulty. Rows are the lines where questions start.
 ImportReport read(const QByteArray& bytes, int difficulty);

@@ -5,7 +5,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
-#include "SplitReading.h"
+#include "TwoParts.h"
 #include "TextEncoding.h"
 
 #include <QStringDecoder>
@@ -314,12 +314,14 @@ QStringList header()
     return names;
 }
 
-QByteArray write(const QList<QuestionRecord>& records, char delimiter)
+QByteArray write(std::span<const QuestionRecord> records, char delimiter, bool withHeader)
 {
     QByteArray out;
-    out.reserve(128 + records.size() * 160 + 2 * ListText::NumberRoom);
-    out.append(TextEncoding::Utf8Bom);
-    appendRow(out, header(), delimiter);
+    out.reserve(128 + qsizetype(records.size()) * 160 + 2 * ListText::NumberRoom);
+    if (withHeader) {
+        out.append(TextEncoding::Utf8Bom);
+        appendRow(out, header(), delimiter);
+    }
     for (const QuestionRecord& r : records) {
         // The texts of a record in one go: one resize, one truncation.
         qsizetype room = fieldRoom(r.question) + Columns + 2 * ListText::NumberRoom + 2;
@@ -436,12 +438,12 @@ qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char de
 qsizetype rowBoundary(QByteArrayView body)
 {
     qsizetype from = body.size() / 2;
-    qsizetype quotes = SplitReading::countQuotes(body.first(from));
+    qsizetype quotes = TwoParts::countQuotes(body.first(from));
     for (;;) {
         const qsizetype at = body.indexOf('\n', from);
         if (at < 0)
             return 0;
-        quotes += SplitReading::countQuotes(body.sliced(from, at - from));
+        quotes += TwoParts::countQuotes(body.sliced(from, at - from));
         if (quotes % 2 == 0)
             return at + 1 < body.size() ? at + 1 : 0;
         from = at + 1;
@@ -456,15 +458,15 @@ ImportReport read(const QByteArray& bytes)
     const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
     const char delimiter = detectDelimiter(body);
-    const qsizetype split = body.size() >= SplitReading::threshold() ? rowBoundary(body) : 0;
-    const TextEncoding::Encoding encoding = SplitReading::detectEncoding(body, bom, split);
+    const qsizetype split = body.size() >= TwoParts::threshold() ? rowBoundary(body) : 0;
+    const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
     if (split == 0) {
         readRows(body, encoding, delimiter, true, report);
         return report;
     }
     ImportReport second;
     qsizetype rowsBefore = 0;
-    SplitReading::both(
+    TwoParts::both(
         [&] { rowsBefore = readRows(body.first(split), encoding, delimiter, true, report); },
         [&] { readRows(body.sliced(split), encoding, delimiter, false, second); });
     if (report.complete)

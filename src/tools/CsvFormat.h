@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <span>
+
 // Questions as spreadsheet rows: one question per row, seven columns
 // "Domanda", "Possibilità 1" ... "Possibilità 4", "Risposta corretta",
 // "Difficoltà".
@@ -17,8 +19,9 @@ QStringList header();
 
 // UTF-8 with a byte order mark, a header row, CR LF after every row; a field
 // is quoted (RFC 4180) when it holds the delimiter, a double quote, a line
-// break, or spaces at either end.
-QByteArray write(const QList<QuestionRecord>& records, char delimiter = ';');
+// break, or spaces at either end. Without header, the rows alone (no byte
+// order mark either): what follows the first part of a file.
+QByteArray write(std::span<const QuestionRecord> records, char delimiter = ';', bool header = true);
 
 // Any table of texts in the same form (a report, for instance).
 QByteArray writeTable(const QList<QStringList>& rows, char delimiter = ';');

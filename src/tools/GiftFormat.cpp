@@ -4,7 +4,7 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
-#include "SplitReading.h"
+#include "TwoParts.h"
 #include "TextEncoding.h"
 
 #include <QVarLengthArray>
@@ -383,10 +383,10 @@ QString unescape(QStringView text)
     return out;
 }
 
-QByteArray write(const QList<QuestionRecord>& records)
+QByteArray write(std::span<const QuestionRecord> records)
 {
     QByteArray out;
-    out.reserve(records.size() * 240);
+    out.reserve(qsizetype(records.size()) * 240);
     for (const QuestionRecord& r : records) {
         out.append("// difficolt\xC3\xA0: ");
         ListText::appendNumber(out, r.difficulty);
@@ -457,11 +457,11 @@ ImportReport read(const QByteArray& bytes, int defaultDifficulty)
     // braces of a question does not end it: the first part's reader says
     // whether it ended between questions, and otherwise the file is read
     // whole after all.
-    const qsizetype split = body.size() >= SplitReading::threshold() ? SplitReading::afterBlankLine(body) : 0;
-    const TextEncoding::Encoding encoding = SplitReading::detectEncoding(body, bom, split);
+    const qsizetype split = body.size() >= TwoParts::threshold() ? TwoParts::afterBlankLine(body) : 0;
+    const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
     if (split > 0) {
         PartRead first, second;
-        SplitReading::both([&] { first = readPart(body.first(split), encoding, defaultDifficulty); },
+        TwoParts::both([&] { first = readPart(body.first(split), encoding, defaultDifficulty); },
                            [&] { second = readPart(body.sliced(split), encoding, defaultDifficulty); });
         if (first.clean) {
             first.report.append(std::move(second.report), first.lines);

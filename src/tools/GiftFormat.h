@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "ImportReport.h"
 #include "QuestionRecord.h"
 
@@ -16,7 +18,7 @@ namespace GiftFormat {
 // UTF-8, LF line ends: the comment, the question, "{" on a line of its own,
 // one answer per line in its order, "}" and a blank line. Answers sit
 // alone on their lines so that spaces at either end of a text survive.
-QByteArray write(const QList<QuestionRecord>& records);
+QByteArray write(std::span<const QuestionRecord> records);
 
 // A question without a difficulty comment takes defaultDifficulty (0: none,
 // which the checks refuse). Titles (::title::) and answer feedback (#...)

@@ -4,6 +4,7 @@
 #include "AikenFormat.h"
 #include "CsvFormat.h"
 #include "GiftFormat.h"
+#include "TwoParts.h"
 
 #include <QFileInfo>
 
@@ -89,14 +90,32 @@ std::optional<Format> fromPath(const QString& path)
     return std::nullopt;
 }
 
-QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter)
+namespace {
+
+QByteArray writePart(Format format, std::span<const QuestionRecord> records, char csvDelimiter, bool first)
 {
     switch (format) {
-    case Format::Csv: return CsvFormat::write(records, csvDelimiter);
+    case Format::Csv: return CsvFormat::write(records, csvDelimiter, first);
     case Format::Aiken: return AikenFormat::write(records);
     case Format::Gift: return GiftFormat::write(records);
     }
     return {};
+}
+
+} // namespace
+
+QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter)
+{
+    const std::span<const QuestionRecord> all(records.constData(), std::size_t(records.size()));
+    if (!TwoParts::writesInParts(records.size()))
+        return writePart(format, all, csvDelimiter, true);
+    // Every question is written on its own: each half on its own thread.
+    const std::size_t half = all.size() / 2;
+    QByteArray first, second;
+    TwoParts::both([&] { first = writePart(format, all.first(half), csvDelimiter, true); },
+                   [&] { second = writePart(format, all.subspan(half), csvDelimiter, false); });
+    first.append(second);
+    return first;
 }
 
 ImportReport read(Format format, const QByteArray& bytes, int difficulty)

@@ -1,4 +1,4 @@
-#include "SplitReading.h"
+#include "TwoParts.h"
 
 #include <atomic>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace SplitReading {
+namespace TwoParts {
 
 namespace {
 
@@ -84,4 +84,4 @@ qsizetype countQuotes(QByteArrayView bytes) { return countByte(bytes, '"'); }
 
 qsizetype countLines(QByteArrayView bytes) { return countByte(bytes, '\n'); }
 
-} // namespace SplitReading
+} // namespace TwoParts

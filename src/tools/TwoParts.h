@@ -10,17 +10,23 @@
 #include <thread>
 #include <utility>
 
-// Large question files are read in two parts at once, one per thread: the
-// file is cut at a point where a reader starting afresh reads exactly what a
-// reader coming from the start would, each part is read into a report of its
-// own, and the second report is appended to the first with its rows shifted.
-namespace SplitReading {
+// Large question files are read and written in two parts at once, one per
+// thread. Reading, the file is cut at a point where a reader starting afresh
+// reads exactly what a reader coming from the start would, each part is read
+// into a report of its own, and the second report is appended to the first
+// with its rows shifted. Writing, each half of the questions is written on
+// its own and the second half appended to the first.
+namespace TwoParts {
 
-// From this many bytes on a file is read in two parts; below it a thread
-// costs more than it saves.
+// From this many bytes on a file is read or written in two parts; below it a
+// thread costs more than it saves.
 qsizetype threshold();
 // Tests set it low to have small files read in parts; returns the old value.
 qsizetype setThreshold(qsizetype bytes);
+
+// Whether a file of count questions is written in two parts (counted at 64
+// bytes a question, fewer than any question takes).
+inline bool writesInParts(qsizetype count) { return count >= 2 && count * 64 >= threshold(); }
 
 // Runs second in a thread of its own and first in this one, and returns when
 // both are done. An exception of either is thrown here (first's before
@@ -72,4 +78,4 @@ qsizetype countQuotes(QByteArrayView bytes);
 // The number of line feeds in bytes.
 qsizetype countLines(QByteArrayView bytes);
 
-} // namespace SplitReading
+} // namespace TwoParts

@@ -370,30 +370,38 @@ void TestSafety::fullDiskAndSizeLimitSayWhatHappened() {
 
     // A file-size limit: the list is not replaced, the message says why, and
     // the process lives on (the program ignores SIGXFSZ as this test does).
+    // The list is written while it is enciphered: the limit is also met
+    // after some megabytes have gone to the file already.
     const QString list = path(QStringLiteral("l.dom"));
-    writeList(list, records(2));
-    const QByteArray before = bytes(list);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString message;
-    try {
-        ListChange::apply(*m_scratch, list, std::nullopt,
-                          [](QList<QuestionRecord>& r) { r.append(records(200)); });
-    } catch (const ListError& e) {
-        message = e.message();
+    const struct {
+        rlim_t limit;
+        int added;
+    } limits[] = {{4096, 200}, {rlim_t(5) << 20, 150000}};
+    for (const auto& [limit, added] : limits) {
+        writeList(list, records(2));
+        const QByteArray before = bytes(list);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString message;
+        try {
+            ListChange::apply(*m_scratch, list, std::nullopt,
+                              [added](QList<QuestionRecord>& r) { r.append(records(added)); });
+        } catch (const ListError& e) {
+            message = e.message();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY2(message.contains(QStringLiteral("Il salvataggio della lista «l.dom» non è riuscito: "
+                                                 "il file supera la dimensione massima consentita")),
+                 qPrintable(message));
+        QCOMPARE(bytes(list), before);
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("l.dom*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("l.dom")});
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    QVERIFY2(message.contains(QStringLiteral("Il salvataggio della lista «l.dom» non è riuscito: "
-                                             "il file supera la dimensione massima consentita")),
-             qPrintable(message));
-    QCOMPARE(bytes(list), before);
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("l.dom*")}, QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("l.dom")});
 }
 
 void TestSafety::lineBreaksAndControlCharacters_data() {

@@ -204,34 +204,71 @@ void FileOps::rename(const QString& from, const QString& to)
     removeExisting(from);
 }
 
+namespace {
+
+// The file of replaceAtomically: a temporary file beside path, renamed over
+// it once everything is written and flushed.
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& path) : m_file(path), m_path(path)
+    {
+        m_file.setDirectWriteFallback(false);
+        if (!m_file.open(QIODevice::WriteOnly))
+            failOn(QStringLiteral("Il salvataggio della lista"), path, m_file.errorString(), errno);
+    }
+
+    // Written a few megabytes at a time, each piece handed to the disk at
+    // once (sync_file_range): the disk writes while the rest is copied or
+    // made, and the flush of commit() has only the last piece left to wait
+    // for. The explicit flush matters too: commit() does not notice when the
+    // data still buffered fails to reach the disk, and would put a truncated
+    // list in place (disk full, file size limit).
+    void write(QByteArrayView data)
+    {
+        for (qsizetype at = 0; at < data.size(); at += Piece) {
+            const qsizetype n = std::min(Piece, data.size() - at);
+            if (m_file.write(data.data() + at, n) != n || !m_file.flush()) {
+                const int savedErrno = errno;
+                const QString reason = m_file.errorString();
+                m_file.cancelWriting();
+                failOn(QStringLiteral("Il salvataggio della lista"), m_path, reason, savedErrno);
+            }
+#ifdef Q_OS_LINUX
+            if (n >= Piece / 2)
+                ::sync_file_range(m_file.handle(), m_written, n, SYNC_FILE_RANGE_WRITE); // a hint only
+#endif
+            m_written += n;
+        }
+    }
+
+    void commit()
+    {
+        if (!m_file.commit())
+            failOn(QStringLiteral("Il salvataggio della lista"), m_path, m_file.errorString(), errno);
+    }
+
+    static constexpr qsizetype Piece = qsizetype(2) << 20;
+
+private:
+    QSaveFile m_file;
+    QString m_path;
+    qint64 m_written = 0;
+};
+
+} // namespace
+
 void FileOps::replaceAtomically(const QString& path, QByteArrayView data)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString(), errno);
-    // Written a few megabytes at a time, each piece handed to the disk at
-    // once (sync_file_range): the disk writes while the rest is copied, and
-    // the flush of commit() has only the last piece left to wait for. The
-    // explicit flush matters too: commit() does not notice when the data
-    // still buffered fails to reach the disk, and would put a truncated list
-    // in place (disk full, file size limit).
-    constexpr qsizetype Piece = qsizetype(2) << 20;
-    for (qsizetype at = 0; at < data.size() || at == 0; at += Piece) {
-        const qsizetype n = std::min(Piece, data.size() - at);
-        if (file.write(data.data() + at, n) != n || !file.flush()) {
-            const int savedErrno = errno;
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            failOn(QStringLiteral("Il salvataggio della lista"), path, reason, savedErrno);
-        }
-#ifdef Q_OS_LINUX
-        if (n > 0 && data.size() > Piece)
-            ::sync_file_range(file.handle(), at, n, SYNC_FILE_RANGE_WRITE); // a hint only
-#endif
-    }
-    if (!file.commit())
-        failOn(QStringLiteral("Il salvataggio della lista"), path, file.errorString(), errno);
+    AtomicFile file(path);
+    file.write(data);
+    file.commit();
+}
+
+void FileOps::replaceAtomicallyFrom(const QString& path, const Producer& produce)
+{
+    AtomicFile file(path);
+    produce([&file](QByteArrayView piece) { file.write(piece); });
+    file.commit();
 }
 
 void writeChecked(QFile& file, QByteArrayView data)

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -32,6 +33,12 @@ public:
     // Puts data at path in one step: a temporary file in the same directory,
     // flushed and renamed over path. On failure path is untouched.
     virtual void replaceAtomically(const QString& path, QByteArrayView data);
+    // The same for data that is made while it is written: produce is called
+    // once, with the temporary file open, and hands the data over piece by
+    // piece, in order, to the function it is given. When produce throws,
+    // path is untouched.
+    using Producer = std::function<void(const std::function<void(QByteArrayView)>& write)>;
+    virtual void replaceAtomicallyFrom(const QString& path, const Producer& produce);
 
     // The seam: the instance every step uses. setCurrent(nullptr) restores
     // the real file system; it returns the previous instance.

@@ -64,8 +64,10 @@ Result apply(const ScratchDir& scratch, const QString& path,
         throw StaleListError(path, std::move(result.records), found);
     if (edit)
         edit(result.records);
-    result.after = ListFile::encipherList(result.records, &result.fingerprint);
-    FileOps::current().replaceAtomically(path, result.after);
+    // Written while it is enciphered.
+    FileOps::current().replaceAtomicallyFrom(path, [&](const std::function<void(QByteArrayView)>& piece) {
+        result.after = ListFile::encipherList(result.records, &result.fingerprint, piece);
+    });
     return result;
 }
 

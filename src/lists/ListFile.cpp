@@ -307,8 +307,12 @@ QByteArray encipher(QByteArray plainText)
     return plainText;
 }
 
-QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint)
+QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint,
+                        const std::function<void(QByteArrayView)>& write)
 {
+    // Pieces for write: large enough that each write to the file is worth it.
+    constexpr qsizetype Piece = qsizetype(2) << 20;
+    qsizetype written = 0;
     constexpr qsizetype Block = ListFingerprint::ChunkSize;
     // From this size on the keystream is made beside the formatting: below
     // it a thread costs more than it saves.
@@ -351,6 +355,10 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
         block.resize(0);
         for (; out.size() - hashed >= Block; hashed += Block)
             hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed, Block));
+        if (write && out.size() - written >= Piece) {
+            write(QByteArrayView(out).sliced(written));
+            written = out.size();
+        }
     };
     for (const QuestionRecord& r : records) {
         ListText::appendRecord(block, r);
@@ -362,6 +370,8 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
         encipherBlock();
     if (hashed < out.size())
         hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed));
+    if (write && written < out.size())
+        write(QByteArrayView(out).sliced(written));
     if (fingerprint)
         *fingerprint = ListFingerprint::make(out.size(), hash);
     return out;
@@ -374,7 +384,8 @@ void writePlain(const QString& path, const QByteArray& plainText)
 
 void write(const QString& path, const QList<QuestionRecord>& records)
 {
-    FileOps::current().replaceAtomically(path, encipherList(records));
+    FileOps::current().replaceAtomicallyFrom(
+        path, [&](const std::function<void(QByteArrayView)>& piece) { encipherList(records, nullptr, piece); });
 }
 
 } // namespace ListFile

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The one way to read and to change a list file.
 //
 // Reading deciphers the list in memory and reads the records from there; the
@@ -42,8 +44,9 @@ QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetyp
 // Enciphers plain list text and puts it at path atomically.
 void writePlain(const QString& path, const QByteArray& plainText);
 
-// Formats records, enciphers them and puts them at path atomically. Throws
-// ListError before touching anything when a text cannot be written.
+// Formats records, enciphers them and puts them at path atomically, writing
+// while it enciphers. Throws ListError, and leaves the list untouched, when a
+// text cannot be written.
 void write(const QString& path, const QList<QuestionRecord>& records);
 
 // The enciphered form of a plain text (same length).
@@ -53,7 +56,10 @@ QByteArray encipher(QByteArray plainText);
 // gives it, made a block at a time: each block is formatted, enciphered into
 // the result and hashed while it is in the cache, and the plain text is never
 // whole anywhere. fingerprint, when given, receives the fingerprint of the
-// result. Throws ListError like formatList.
-QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint = nullptr);
+// result; write, when given, is handed the result piece by piece as it is
+// made (a few megabytes at a time), so that the file can be written
+// meanwhile. Throws ListError like formatList.
+QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint = nullptr,
+                        const std::function<void(QByteArrayView)>& write = {});
 
 } // namespace ListFile

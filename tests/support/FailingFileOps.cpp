@@ -63,3 +63,9 @@ void FailingFileOps::replaceAtomically(const QString& path, QByteArrayView data)
     step("replaceAtomically", path);
     FileOps::replaceAtomically(path, data);
 }
+
+void FailingFileOps::replaceAtomicallyFrom(const QString& path, const Producer& produce)
+{
+    step("replaceAtomically", path);
+    FileOps::replaceAtomicallyFrom(path, produce);
+}

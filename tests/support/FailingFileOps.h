@@ -23,6 +23,7 @@ public:
     void remove(const QString& path) override;
     void rename(const QString& from, const QString& to) override;
     void replaceAtomically(const QString& path, QByteArrayView data) override;
+    void replaceAtomicallyFrom(const QString& path, const Producer& produce) override;
 
 private:
     void step(const char* what, const QString& path);

@@ -1,6 +1,10 @@
 // Export and import of questions and "Verifica lista", each timed as a ratio
 // to one decipher-and-read (ListFile::read) of the same list in the same run;
 // near-duplicate grouping at two sizes to show that it grows linearly.
+//
+// The ratios come from rounds: each round times one read and then each
+// operation once, so that whatever else the shared machine does at a time
+// falls on both sides of a ratio alike; the fastest round of each is used.
 #include "ListChanges.h"
 #include "ListFile.h"
 #include "ListHealth.h"
@@ -15,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -114,12 +120,17 @@ void BM_Parse(benchmark::State& state)
         benchmark::DoNotOptimize(QuestionFormat::read(f, bytes, 5));
 }
 
+// The questions of the CSV file appended to a new list, as an import ends.
 void BM_Write(benchmark::State& state)
 {
-    const QList<QuestionRecord> records = ListFile::read(fx->scratch, fx->list(Big));
+    const ImportReport report = QuestionFormat::read(Format::Csv, fx->exported[int(Format::Csv)], 5);
     const QString target = fx->dir.path() + s("/written.dom");
-    for (auto _ : state)
-        ListFile::write(target, records);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ListChanges::appendQuestions(fx->scratch, target, report.questions));
+    }
 }
 
 void BM_Check(benchmark::State& state)
@@ -186,24 +197,63 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto t = [&](const std::string& key) { return reporter.seconds[key]; };
-    const double read = t("read/" + std::to_string(Big));
-    auto row = [&](const char* what, double time, const char* target) {
-        std::printf("%-36s %10.2f %10.2f %8.2fx  %s\n", what, time * 1e3, read * 1e3,
-                    read > 0 ? time / read : 0.0, target);
+    // The ratios, in rounds.
+    struct Operation {
+        std::string name;
+        std::function<void()> run;
+        const char* target;
+        double fastest = 1e300;
     };
-    std::printf("\nRatios to one decipher-and-read (ListFile::read) of %d questions, same run\n", Big);
-    std::printf("%-36s %10s %10s %9s  %s\n", "operation", "ms", "read ms", "ratio", "target");
+    const QString path = fx->list(Big);
+    const QString target = fx->dir.path() + s("/import.dom");
+    std::vector<Operation> operations;
     const char* names[] = {"CSV", "Aiken", "GIFT"};
-    for (int f = 0; f < 3; ++f) {
-        row((std::string("export ") + names[f]).c_str(), t("export/" + std::to_string(f)), "<= 2x");
-        row((std::string("import ") + names[f]).c_str(), t("import/" + std::to_string(f)), "<= 2x");
-        row((std::string("  of which parse and check ") + names[f]).c_str(),
-            t("parse/" + std::to_string(f)), "");
+    for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
+        const QByteArray* bytes = &fx->exported[int(f)];
+        operations.push_back({std::string("export ") + names[int(f)],
+                              [f, path] { benchmark::DoNotOptimize(QuestionFormat::write(f, ListFile::read(fx->scratch, path))); },
+                              "<= 2x"});
+        operations.push_back({std::string("import ") + names[int(f)],
+                              [f, bytes, target] {
+                                  const ImportReport report = QuestionFormat::read(f, *bytes, 5);
+                                  if (!report.allAccepted())
+                                      throw std::runtime_error("benchmark import refused rows");
+                                  ListChanges::appendQuestions(fx->scratch, target, report.questions);
+                              },
+                              "<= 2x"});
+        operations.push_back({std::string("  of which parse and check ") + names[int(f)],
+                              [f, bytes] { benchmark::DoNotOptimize(QuestionFormat::read(f, *bytes, 5)); }, ""});
     }
-    row("  of which write a new list", t("write/"), "");
-    row("Verifica lista (read + check)", t("check/"), "<= 2x");
+    const ImportReport csvQuestions = QuestionFormat::read(Format::Csv, fx->exported[int(Format::Csv)], 5);
+    operations.push_back({"  of which write a new list",
+                          [&csvQuestions, target] { ListChanges::appendQuestions(fx->scratch, target, csvQuestions.questions); },
+                          ""});
+    operations.push_back({"Verifica lista (read + check)",
+                          [path] { benchmark::DoNotOptimize(ListHealth::examine(ListFile::read(fx->scratch, path))); },
+                          "<= 2x"});
+    const auto seconds = [](const std::function<void()>& run) {
+        QFile::remove(fx->dir.path() + s("/import.dom"));
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    constexpr int Rounds = 15;
+    double read = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        read = std::min(read, seconds([path] { benchmark::DoNotOptimize(ListFile::read(fx->scratch, path)); }));
+        for (Operation& op : operations)
+            op.fastest = std::min(op.fastest, seconds(op.run));
+    }
 
+    std::printf("\nRatios to one decipher-and-read (ListFile::read) of %d questions, same run:\n"
+                "%d rounds of one read and each operation once, fastest round of each\n",
+                Big, Rounds);
+    std::printf("%-36s %10s %10s %9s  %s\n", "operation", "ms", "read ms", "ratio", "target");
+    for (const Operation& op : operations)
+        std::printf("%-36s %10.2f %10.2f %8.2fx  %s\n", op.name.c_str(), op.fastest * 1e3, read * 1e3,
+                    op.fastest / read, op.target);
+
+    auto t = [&](const std::string& key) { return reporter.seconds[key]; };
     const double small = t("near/10000"), large = t("near/" + std::to_string(Big));
     std::printf("\nNear-duplicate grouping: %.2f ms at 10,000, %.2f ms at 100,000; "
                 "per question 100,000 / 10,000 = %.2fx (linear: about 1x)\n",

@@ -83,12 +83,29 @@ QStringView skipSpaces(QStringView s)
     return s;
 }
 
+// The number of a difficulty comment; ok false when it is none. Nearly every
+// one is one or two plain digits.
+double number(QStringView text, bool& ok)
+{
+    if (text.size() == 1 || text.size() == 2) {
+        int value = 0;
+        ok = true;
+        for (QChar c : text) {
+            ok = ok && c >= u'0' && c <= u'9';
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (ok)
+            return value;
+    }
+    return text.toDouble(&ok);
+}
+
 // The value of a comment "// difficoltà: N" (any case, "a" for "à", spaces
 // anywhere around the words), or nothing for any other comment.
 std::optional<QStringView> difficultyValue(QStringView comment)
 {
     QStringView s = skipSpaces(comment.sliced(2));
-    if (!s.startsWith(u"difficolt", Qt::CaseInsensitive) || s.size() < 10)
+    if (s.size() < 10 || (s[0] != u'd' && s[0] != u'D') || !s.startsWith(u"difficolt", Qt::CaseInsensitive))
         return std::nullopt;
     const QChar last = s[9];
     if (last != u'a' && last != u'A' && last != u'\u00E0' && last != u'\u00C0')
@@ -140,14 +157,15 @@ struct Parser {
         while (pos < text.size()) {
             const qsizetype end = lineEnd(pos);
             const QStringView trimmed = QStringView(text).sliced(pos, end - pos).trimmed();
-            if (trimmed.isEmpty() || trimmed.startsWith(u"$CATEGORY")) {
+            // The first character first: most lines are neither.
+            if (trimmed.isEmpty() || (trimmed.front() == u'$' && trimmed.startsWith(u"$CATEGORY"))) {
                 nextLine(end);
                 continue;
             }
-            if (trimmed.startsWith(u"//")) {
+            if (trimmed.front() == u'/' && trimmed.startsWith(u"//")) {
                 if (const std::optional<QStringView> value = difficultyValue(trimmed)) {
                     bool ok = false;
-                    pending = value->toDouble(&ok);
+                    pending = number(*value, ok);
                     if (!ok)
                         pending = qQNaN();
                     hasPending = true;

@@ -379,7 +379,7 @@ private Q_SLOTS:
         QFETCH(int, format);
         QFETCH(char, delimiter);
         QList<QuestionRecord> list;
-        for (int k = 0; k < 51; ++k)
+        for (int k = 0; k < 401; ++k)
             list += trickyList(false);
         list.append(trickyList(false).front());
         const qsizetype saved = TwoParts::threshold();
@@ -388,7 +388,17 @@ private Q_SLOTS:
         const QByteArray whole = QuestionFormat::write(Format(format), list, delimiter);
         TwoParts::setThreshold(1);
         QCOMPARE(QuestionFormat::write(Format(format), list, delimiter), whole);
-        QCOMPARE(QuestionFormat::read(Format(format), whole, 6).questions.size(), list.size());
+        // Read back by one reader, a file of some blocks gives what each
+        // question gives on its own.
+        const QList<QuestionRecord> one =
+            QuestionFormat::read(Format(format), QuestionFormat::write(Format(format), trickyList(false), delimiter), 6).questions;
+        QList<QuestionRecord> expected;
+        for (int k = 0; k < 401; ++k)
+            expected += one;
+        expected.append(one.front());
+        QVERIFY(whole.size() > 2 * 64 * 1024);
+        TwoParts::setThreshold(std::numeric_limits<qsizetype>::max());
+        QCOMPARE(QuestionFormat::read(Format(format), whole, 6).questions, expected);
     }
 
     void cutAfterABlankLine_data()

@@ -121,9 +121,32 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
 constexpr char SpaceStandIn = char(0xFF);
 constexpr char TabStandIn = char(0xFE);
 
-// Copies in to out with the stand-ins; false, with out unfinished, when in
-// holds either stand-in byte already.
-bool hideSpaces(QByteArrayView in, char* out)
+// Whether text holds either stand-in byte already: the spaces are then
+// handed over as they are.
+bool holdsStandIn(QByteArrayView text)
+{
+    const char* src = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // 0xFE and 0xFF are the bytes with all of 0xFE set.
+    const __m128i high = _mm_set1_epi8(char(0xFE));
+    __m128i taken = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        taken = _mm_or_si128(taken, _mm_cmpeq_epi8(_mm_and_si128(b, high), high));
+    }
+    if (_mm_movemask_epi8(taken) != 0)
+        return true;
+#endif
+    for (; i < n; ++i)
+        if (src[i] == SpaceStandIn || src[i] == TabStandIn)
+            return true;
+    return false;
+}
+
+// Copies in to out with the stand-ins.
+void hideSpaces(QByteArrayView in, char* out)
 {
     const char* src = in.data();
     const qsizetype n = in.size();
@@ -131,27 +154,18 @@ bool hideSpaces(QByteArrayView in, char* out)
 #ifdef __SSE2__
     const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
     const __m128i spaceIn = _mm_set1_epi8(SpaceStandIn), tabIn = _mm_set1_epi8(TabStandIn);
-    const __m128i high = _mm_set1_epi8(char(0xFE));
-    __m128i taken = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        // 0xFE and 0xFF are the bytes with all of 0xFE set.
-        taken = _mm_or_si128(taken, _mm_cmpeq_epi8(_mm_and_si128(b, high), high));
         const __m128i isSpace = _mm_cmpeq_epi8(b, space), isTab = _mm_cmpeq_epi8(b, tab);
         b = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isSpace, isTab), b),
                          _mm_or_si128(_mm_and_si128(isSpace, spaceIn), _mm_and_si128(isTab, tabIn)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), b);
     }
-    if (_mm_movemask_epi8(taken) != 0)
-        return false;
 #endif
     for (; i < n; ++i) {
         const char c = src[i];
-        if (c == SpaceStandIn || c == TabStandIn)
-            return false;
         out[i] = c == ' ' ? SpaceStandIn : c == '\t' ? TabStandIn : c;
     }
-    return true;
 }
 
 void restoreSpaces(char* p, std::size_t n)
@@ -403,24 +417,25 @@ qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char de
     Collector collector(encoding, &report);
     collector.first = headerFirst;
     // Spaces at either end of a field belong to the text: the parser gets
-    // them as stand-ins, or else a function that calls nothing a space. A tab
-    // that delimits stays a tab.
-    std::unique_ptr<char[]> hidden; // not cleared first: every byte is written
-    QByteArrayView text = body;
-    if (delimiter != '\t') {
-        hidden.reset(new char[std::size_t(body.size())]);
-        collector.standIns = hideSpaces(body, hidden.get());
-    }
+    // them as stand-ins, a block at a time through a small buffer, or else a
+    // function that calls nothing a space. A tab that delimits stays a tab.
+    collector.standIns = delimiter != '\t' && !holdsStandIn(body);
+    bool parsed = true;
     if (collector.standIns) {
-        text = QByteArrayView(hidden.get(), body.size());
+        constexpr qsizetype Block = 64 * 1024;
+        const std::unique_ptr<char[]> hidden(new char[std::size_t(Block)]);
+        for (qsizetype at = 0; parsed && at < body.size(); at += Block) {
+            const QByteArrayView block = body.sliced(at, std::min(Block, body.size() - at));
+            hideSpaces(block, hidden.get());
+            parsed = csv_parse(&parser, hidden.get(), size_t(block.size()), Collector::onField,
+                               Collector::onRow, &collector) == size_t(block.size());
+        }
     } else {
-        hidden.reset();
         csv_set_space_func(&parser, neverSpace);
+        parsed = csv_parse(&parser, body.data(), size_t(body.size()), Collector::onField,
+                           Collector::onRow, &collector) == size_t(body.size());
     }
-    const bool parsed =
-        csv_parse(&parser, text.data(), size_t(text.size()), Collector::onField, Collector::onRow,
-                  &collector) == size_t(text.size())
-        && csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
+    parsed = parsed && csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
     if (!parsed)
         report.stopAt(collector.row + 1,
                       QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "

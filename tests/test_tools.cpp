@@ -107,6 +107,18 @@ void TestTools::removeDuplicates_data()
         }
         QTest::newRow("thousands of texts, repeats far apart") << many << first;
     }
+    {
+        // Over a megabyte: the new list is enciphered as the pass goes, with
+        // the keystream made in a thread of its own.
+        QStringList many;
+        QList<int> first;
+        for (int k = 0; k < 30000; ++k) {
+            many.append(s("Una domanda un po' lunga, la numero %1?").arg(k % 20000));
+            if (k < 20000)
+                first.append(k);
+        }
+        QTest::newRow("a list of over a megabyte") << many << first;
+    }
     QTest::newRow("empty list") << QStringList{} << QList<int>{};
 }
 

@@ -144,6 +144,80 @@ private:
     QByteArray* m_keep;
 };
 
+} // namespace
+
+QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
+                                QByteArray* original)
+{
+    QByteArray data = decipherFile(path, seen, original);
+    // The whole input is in memory before the working copy is replaced, so
+    // path may be the working copy itself.
+    FileOps::current().writeAll(scratch.workingCopy(), data);
+    return data;
+}
+
+namespace ListFile {
+
+// Reading needs no working copy: the list is deciphered a block at a time and
+// each block read while it is in the cache, so the plain text is never whole
+// anywhere. A working copy an interrupted command left behind is removed all
+// the same: no plain text stays after a command.
+QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
+                           QByteArray* bytes)
+{
+    ScratchGuard guard({scratch.workingCopy()});
+    requireRegularFile(path);
+    FileOps& fs = FileOps::current();
+    if (fs.size(path) < 2) {
+        // An empty list; a missing or unreadable file fails here.
+        if (bytes) {
+            readListFile(path, nullptr);
+            *bytes = fs.size(path) > 0 ? fs.readAll(path) : QByteArray();
+            if (seen)
+                *seen = ListFingerprint::of(*bytes);
+        } else {
+            readListFile(path, seen);
+        }
+        return {};
+    }
+    const std::unique_ptr<QFile> file = fs.openForReading(path);
+    DecipheringDevice device(*file, file->size(), bytes);
+    QList<QuestionRecord> records;
+    try {
+        RecordReader reader(&device);
+        records = reader.readRest();
+    } catch (const ListError&) {
+        device.throwIfFailed();
+        throw;
+    }
+    device.throwIfFailed();
+    if (seen)
+        *seen = device.fingerprint();
+    return records;
+}
+
+QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
+{
+    ScratchGuard guard({scratch.workingCopy()});
+    RecordReader reader(readListFile(path, nullptr), modCrypt::ListKey);
+    QuestionRecord last;
+    for (qsizetype k = 0; k <= index; ++k) {
+        if (reader.atEnd())
+            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
+                                .arg(index + 1));
+        last = reader.next();
+    }
+    return last;
+}
+
+QByteArray encipher(QByteArray plainText)
+{
+    modCrypt::CryptBytes(plainText, modCrypt::ListKey);
+    return plainText;
+}
+
+namespace {
+
 // dst = src ^ stream, n bytes; dst may be src.
 void combine(const unsigned char* src, const unsigned char* stream, unsigned char* dst, qsizetype n)
 {
@@ -158,6 +232,8 @@ void combine(const unsigned char* src, const unsigned char* stream, unsigned cha
     for (; k < n; ++k)
         dst[k] = src[k] ^ stream[k];
 }
+
+} // namespace
 
 // The keystream of the list cipher, made in a thread of its own a little
 // ahead of the writer that uses it. RC4's keystream does not depend on the
@@ -235,76 +311,37 @@ private:
     std::thread m_thread; // last: it starts on the members above
 };
 
-} // namespace
+// From this size on the keystream is made beside the work that makes the
+// text: below it a thread costs more than it saves.
+constexpr qsizetype KeystreamBeside = 512 * 1024;
 
-QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
-                                QByteArray* original)
+Encipherer::Encipherer(qsizetype expectedSize)
 {
-    QByteArray data = decipherFile(path, seen, original);
-    // The whole input is in memory before the working copy is replaced, so
-    // path may be the working copy itself.
-    FileOps::current().writeAll(scratch.workingCopy(), data);
-    return data;
-}
-
-namespace ListFile {
-
-// Reading needs no working copy: the list is deciphered a block at a time and
-// each block read while it is in the cache, so the plain text is never whole
-// anywhere. A working copy an interrupted command left behind is removed all
-// the same: no plain text stays after a command.
-QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
-                           QByteArray* bytes)
-{
-    ScratchGuard guard({scratch.workingCopy()});
-    requireRegularFile(path);
-    FileOps& fs = FileOps::current();
-    if (fs.size(path) < 2) {
-        // An empty list; a missing or unreadable file fails here.
-        if (bytes) {
-            readListFile(path, nullptr);
-            *bytes = fs.size(path) > 0 ? fs.readAll(path) : QByteArray();
-            if (seen)
-                *seen = ListFingerprint::of(*bytes);
-        } else {
-            readListFile(path, seen);
+    if (expectedSize >= KeystreamBeside) {
+        try {
+            m_ahead = std::make_unique<KeystreamAhead>();
+        } catch (const std::system_error&) {
+            // No thread to be had: the keystream is made here.
         }
-        return {};
     }
-    const std::unique_ptr<QFile> file = fs.openForReading(path);
-    DecipheringDevice device(*file, file->size(), bytes);
-    QList<QuestionRecord> records;
-    try {
-        RecordReader reader(&device);
-        records = reader.readRest();
-    } catch (const ListError&) {
-        device.throwIfFailed();
-        throw;
-    }
-    device.throwIfFailed();
-    if (seen)
-        *seen = device.fingerprint();
-    return records;
+    if (!m_ahead)
+        m_here = std::make_unique<modCrypt::Cipher>(modCrypt::ListKey);
 }
 
-QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
-{
-    ScratchGuard guard({scratch.workingCopy()});
-    RecordReader reader(readListFile(path, nullptr), modCrypt::ListKey);
-    QuestionRecord last;
-    for (qsizetype k = 0; k <= index; ++k) {
-        if (reader.atEnd())
-            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
-                                .arg(index + 1));
-        last = reader.next();
-    }
-    return last;
-}
+Encipherer::~Encipherer() = default;
 
-QByteArray encipher(QByteArray plainText)
+void Encipherer::encipher(QByteArrayView plain, QByteArray& out)
 {
-    modCrypt::CryptBytes(plainText, modCrypt::ListKey);
-    return plainText;
+    const qsizetype at = out.size();
+    if (out.capacity() < at + plain.size())
+        out.reserve(std::max(at + plain.size(), out.capacity() + out.capacity() / 2));
+    out.resize(at + plain.size());
+    const auto* src = reinterpret_cast<const unsigned char*>(plain.data());
+    auto* dst = reinterpret_cast<unsigned char*>(out.data() + at);
+    if (m_ahead)
+        m_ahead->apply(src, dst, plain.size());
+    else
+        m_here->crypt(src, dst, size_t(plain.size()));
 }
 
 QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint,
@@ -314,44 +351,23 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
     constexpr qsizetype Piece = qsizetype(2) << 20;
     qsizetype written = 0;
     constexpr qsizetype Block = ListFingerprint::ChunkSize;
-    // From this size on the keystream is made beside the formatting: below
-    // it a thread costs more than it saves.
-    constexpr double Beside = 512 * 1024;
     QByteArray out;
     QByteArray block;
     block.reserve(Block + 4096);
     quint64 hash = ListFingerprint::seed();
     qsizetype hashed = 0;
     qsizetype formatted = 0; // records formatted so far
-    std::optional<modCrypt::Cipher> here;
-    std::optional<KeystreamAhead> ahead;
+    std::unique_ptr<Encipherer> encipherer;
     const auto encipherBlock = [&] {
-        if (out.isEmpty()) {
+        if (!encipherer) {
             // Sized from the first block: the records of a list are alike
             // in length.
             const double perRecord = double(block.size()) / double(std::max<qsizetype>(formatted, 1));
             const double expected = perRecord * double(records.size());
             out.reserve(qsizetype(expected * 1.05) + Block);
-            if (expected >= Beside) {
-                try {
-                    ahead.emplace();
-                } catch (const std::system_error&) {
-                    // No thread to be had: the keystream is made here.
-                }
-            }
-            if (!ahead)
-                here.emplace(modCrypt::ListKey);
+            encipherer = std::make_unique<Encipherer>(qsizetype(expected));
         }
-        const qsizetype at = out.size();
-        if (out.capacity() < at + block.size())
-            out.reserve(std::max(at + block.size(), out.capacity() + out.capacity() / 2));
-        out.resize(at + block.size());
-        const auto* src = reinterpret_cast<const unsigned char*>(block.constData());
-        auto* dst = reinterpret_cast<unsigned char*>(out.data() + at);
-        if (ahead)
-            ahead->apply(src, dst, block.size());
-        else
-            here->crypt(src, dst, size_t(block.size()));
+        encipherer->encipher(block, out);
         block.resize(0);
         for (; out.size() - hashed >= Block; hashed += Block)
             hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed, Block));

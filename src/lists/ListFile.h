@@ -3,12 +3,14 @@
 #include "ListFingerprint.h"
 #include "QuestionRecord.h"
 #include "ScratchDir.h"
+#include "modCrypt.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The one way to read and to change a list file.
 //
@@ -40,6 +42,27 @@ QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path,
 // Deciphers and reads records 0 to index; returns record index. Throws like
 // read, and when the list has no record index.
 QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index);
+
+class KeystreamAhead;
+
+// Enciphers a list text that is made a piece at a time, from its start, as
+// encipher() does the whole. From an expected size of 512 KiB on, the
+// keystream is made in a thread of its own meanwhile, so that enciphering
+// costs little more than a copy.
+class Encipherer {
+public:
+    explicit Encipherer(qsizetype expectedSize);
+    ~Encipherer();
+    Encipherer(const Encipherer&) = delete;
+    Encipherer& operator=(const Encipherer&) = delete;
+
+    // Appends the enciphered form of the next bytes of plain text to out.
+    void encipher(QByteArrayView plain, QByteArray& out);
+
+private:
+    std::unique_ptr<KeystreamAhead> m_ahead;
+    std::unique_ptr<modCrypt::Cipher> m_here;
+};
 
 // Enciphers plain list text and puts it at path atomically.
 void writePlain(const QString& path, const QByteArray& plainText);

@@ -127,10 +127,14 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
         // of the result file, so the pass grows linearly with the list.
         KeptTexts seen(outcome.keptTexts, plain.size() / 128);
         // The kept records also stay in memory, where the new list is
-        // enciphered from, instead of being read back from the result file.
+        // enciphered from, instead of being read back from the result file:
+        // block by block as the pass goes, the keystream made meanwhile.
         QByteArray kept;
         kept.reserve(plain.size() + 4096);
         qsizetype written = 0;
+        ListFile::Encipherer encipherer(plain.size());
+        QByteArray after;
+        after.reserve(plain.size() + 4096);
         qsizetype position = 0;
         while (!reader.atEnd()) {
             if (beforeQuestion && !beforeQuestion(position + 1)) {
@@ -149,14 +153,16 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
             ListText::appendRecord(kept, record);
             if (kept.size() - written >= WriteBlock) {
                 writeChecked(*result, QByteArrayView(kept).sliced(written));
+                encipherer.encipher(QByteArrayView(kept).sliced(written), after);
                 written = kept.size();
             }
         }
         writeChecked(*result, QByteArrayView(kept).sliced(written));
+        encipherer.encipher(QByteArrayView(kept).sliced(written), after);
         if (!result->flush())
             throw ListError(QStringLiteral("Impossibile scrivere il file %1.")
                                 .arg(displayName(resultFile)));
-        outcome.after = ListFile::encipher(std::move(kept));
+        outcome.after = std::move(after);
     }
 
     ops.replaceAtomically(listPath, outcome.after);

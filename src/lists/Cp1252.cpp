@@ -99,46 +99,13 @@ QString firstUnencodable(const QString& text)
     return {};
 }
 
-// Copies the characters at the start of src that the code page holds with
-// their own number (ASCII, and from U+00A0 to U+00FF as in Latin-1) to dst as
-// single bytes, eight at a time; returns how many (a multiple of eight). Text
-// in Italian has accented letters in every other word: a copy that stopped at
-// each of them would go one character at a time most of the way.
-static qsizetype narrowLatin1Blocks(const char16_t* src, qsizetype n, char* dst)
-{
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i highByte = _mm_set1_epi16(short(0xFF00));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c1Start = _mm_set1_epi16(0x80);
-    const __m128i c1Size = _mm_set1_epi16(0x20);
-    const __m128i minusOne = _mm_set1_epi16(-1);
-    while (i + 8 <= n) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i below256 = _mm_cmpeq_epi16(_mm_and_si128(units, highByte), zero);
-        // 0x80 to 0x9F, where the code page has other characters.
-        const __m128i offset = _mm_sub_epi16(units, c1Start);
-        const __m128i c1 = _mm_and_si128(_mm_cmpgt_epi16(offset, minusOne), _mm_cmplt_epi16(offset, c1Size));
-        if (_mm_movemask_epi8(_mm_andnot_si128(c1, below256)) != 0xFFFF)
-            break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(units, units));
-        i += 8;
-    }
-#else
-    Q_UNUSED(src);
-    Q_UNUSED(n);
-    Q_UNUSED(dst);
-#endif
-    return i;
-}
-
 char* encodeInto(char* dst, QStringView text)
 {
     const CodePage& cp = codePage();
     const char16_t* src = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype run = cp.upperHalfIsLatin1 ? narrowLatin1Blocks(src + i, n - i, dst)
+        const qsizetype run = cp.upperHalfIsLatin1 ? AsciiRun::narrowLatin1Blocks(src + i, n - i, dst)
                                                    : AsciiRun::narrowBlocks(src + i, n - i, dst);
         i += run;
         dst += run;

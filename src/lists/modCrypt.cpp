@@ -59,8 +59,10 @@ void schedule(modCrypt::Cipher::State& st, QByteArrayView key)
 
 // Runs the generator over the whole 16-byte blocks of src, writing to dst
 // (which may be src); returns how many bytes it did. i and j are updated.
-std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j,
-                        const unsigned char* src, unsigned char* dst, std::size_t length)
+// Without data (src null) the keystream itself is written to dst.
+template<bool WithData>
+std::size_t runBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j,
+                      const unsigned char* src, unsigned char* dst, std::size_t length)
 {
     std::uint64_t x = (i + 1) & 0xff; // index of the next step
     std::uint64_t y = j;
@@ -69,38 +71,23 @@ std::size_t cryptBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j,
     std::uint64_t ks = 0;
     std::size_t n = 0;
     for (; n + 16 <= length; n += 16) {
-        const unsigned char* in = src + n;
         unsigned char* d = dst + n;
-        asm volatile(QUORVO_RC4_EIGHT "xorq (%[in]), %[ks]\n\t"
-                                      "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
-                                      "xorq 8(%[in]), %[ks]\n\t"
-                                      "movq %[ks], 8(%[d])\n\t"
-                     : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
-                     : [s] "r"(s), [d] "r"(d), [in] "r"(in)
-                     : "memory", "cc");
-    }
-    i = std::uint32_t(x - 1) & 0xff;
-    j = std::uint32_t(y);
-    return n;
-}
-
-// The same without data: the keystream itself is written to dst.
-std::size_t streamBlocks(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, unsigned char* dst,
-                         std::size_t length)
-{
-    std::uint64_t x = (i + 1) & 0xff;
-    std::uint64_t y = j;
-    std::uint64_t tx = s[x];
-    std::uint64_t ty = 0;
-    std::uint64_t ks = 0;
-    std::size_t n = 0;
-    for (; n + 16 <= length; n += 16) {
-        unsigned char* d = dst + n;
-        asm volatile(QUORVO_RC4_EIGHT "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
-                                      "movq %[ks], 8(%[d])\n\t"
-                     : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
-                     : [s] "r"(s), [d] "r"(d)
-                     : "memory", "cc");
+        if constexpr (WithData) {
+            const unsigned char* in = src + n;
+            asm volatile(QUORVO_RC4_EIGHT "xorq (%[in]), %[ks]\n\t"
+                                          "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
+                                          "xorq 8(%[in]), %[ks]\n\t"
+                                          "movq %[ks], 8(%[d])\n\t"
+                         : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
+                         : [s] "r"(s), [d] "r"(d), [in] "r"(in)
+                         : "memory", "cc");
+        } else {
+            asm volatile(QUORVO_RC4_EIGHT "movq %[ks], (%[d])\n\t" QUORVO_RC4_EIGHT
+                                          "movq %[ks], 8(%[d])\n\t"
+                         : [x] "+r"(x), [y] "+r"(y), [tx] "+r"(tx), [ty] "+r"(ty), [ks] "+r"(ks)
+                         : [s] "r"(s), [d] "r"(d)
+                         : "memory", "cc");
+        }
     }
     i = std::uint32_t(x - 1) & 0xff;
     j = std::uint32_t(y);
@@ -155,7 +142,7 @@ void Cipher::crypt(const unsigned char* src, unsigned char* dst, std::size_t len
 void Cipher::keystream(unsigned char* dst, std::size_t length)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    const std::size_t n = streamBlocks(m_state.s, m_state.i, m_state.j, dst, length);
+    const std::size_t n = runBlocks<false>(m_state.s, m_state.i, m_state.j, nullptr, dst, length);
 #else
     const std::size_t n = 0;
 #endif
@@ -175,7 +162,7 @@ void run(modCrypt::Cipher::State& st, const unsigned char* src, unsigned char* d
     std::uint32_t j = st.j;
     std::size_t n = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    n = cryptBlocks(s, i, j, src, data, length);
+    n = runBlocks<true>(s, i, j, src, data, length);
 #else
     if constexpr (std::endian::native == std::endian::little) {
         // Sixteen bytes per round: the keystream bytes are gathered into two

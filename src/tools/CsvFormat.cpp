@@ -145,45 +145,35 @@ bool holdsStandIn(QByteArrayView text)
     return false;
 }
 
-// Copies in to out with the stand-ins.
-void hideSpaces(QByteArrayView in, char* out)
+// Copies n bytes from src to dst (which may be src) with every byte a made
+// toA and every byte b made toB.
+void mapTwoBytes(const char* src, char* dst, std::size_t n, char a, char toA, char b, char toB)
 {
-    const char* src = in.data();
-    const qsizetype n = in.size();
-    qsizetype i = 0;
+    std::size_t i = 0;
 #ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-    const __m128i spaceIn = _mm_set1_epi8(SpaceStandIn), tabIn = _mm_set1_epi8(TabStandIn);
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    const __m128i vToA = _mm_set1_epi8(toA), vToB = _mm_set1_epi8(toB);
     for (; i + 16 <= n; i += 16) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i isSpace = _mm_cmpeq_epi8(b, space), isTab = _mm_cmpeq_epi8(b, tab);
-        b = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isSpace, isTab), b),
-                         _mm_or_si128(_mm_and_si128(isSpace, spaceIn), _mm_and_si128(isTab, tabIn)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), b);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i isA = _mm_cmpeq_epi8(bytes, va), isB = _mm_cmpeq_epi8(bytes, vb);
+        const __m128i mapped =
+            _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isA, isB), bytes),
+                         _mm_or_si128(_mm_and_si128(isA, vToA), _mm_and_si128(isB, vToB)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), mapped);
     }
 #endif
-    for (; i < n; ++i) {
-        const char c = src[i];
-        out[i] = c == ' ' ? SpaceStandIn : c == '\t' ? TabStandIn : c;
-    }
+    for (; i < n; ++i)
+        dst[i] = src[i] == a ? toA : src[i] == b ? toB : src[i];
+}
+
+void hideSpaces(QByteArrayView in, char* out)
+{
+    mapTwoBytes(in.data(), out, std::size_t(in.size()), ' ', SpaceStandIn, '\t', TabStandIn);
 }
 
 void restoreSpaces(char* p, std::size_t n)
 {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-    const __m128i spaceIn = _mm_set1_epi8(SpaceStandIn), tabIn = _mm_set1_epi8(TabStandIn);
-    for (; i + 16 <= n; i += 16) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i isSpace = _mm_cmpeq_epi8(b, spaceIn), isTab = _mm_cmpeq_epi8(b, tabIn);
-        b = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isSpace, isTab), b),
-                         _mm_or_si128(_mm_and_si128(isSpace, space), _mm_and_si128(isTab, tab)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), b);
-    }
-#endif
-    for (; i < n; ++i)
-        p[i] = p[i] == SpaceStandIn ? ' ' : p[i] == TabStandIn ? '\t' : p[i];
+    mapTwoBytes(p, p, n, SpaceStandIn, ' ', TabStandIn, '\t');
 }
 
 // Collects the fields of each row as the parser hands them over: their bytes

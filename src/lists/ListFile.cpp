@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <limits>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>

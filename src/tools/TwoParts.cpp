@@ -1,7 +1,6 @@
 #include "TwoParts.h"
 
 #include <atomic>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>

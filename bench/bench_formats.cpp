@@ -197,7 +197,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // The ratios, in rounds.
+    // The ratios, in rounds: many of them, since the fastest round of each
+    // is what stays of a measurement on a shared machine.
     struct Operation {
         std::string name;
         std::function<void()> run;
@@ -237,7 +238,7 @@ int main(int argc, char** argv)
         run();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    constexpr int Rounds = 15;
+    constexpr int Rounds = 30;
     double read = 1e300;
     for (int round = 0; round < Rounds; ++round) {
         read = std::min(read, seconds([path] { benchmark::DoNotOptimize(ListFile::read(fx->scratch, path)); }));

@@ -2,9 +2,11 @@
 // to one decipher-and-read (ListFile::read) of the same list in the same run;
 // near-duplicate grouping at two sizes to show that it grows linearly.
 //
-// The ratios come from rounds: each round times one read and then each
-// operation once, so that whatever else the shared machine does at a time
-// falls on both sides of a ratio alike; the fastest round of each is used.
+// The ratios come from pairs: each operation is timed right after a read, so
+// that whatever else the shared machine does at a time falls on both sides
+// of a ratio alike, and the ratio quoted is the median of those pairs. (The
+// fastest of each side alone favours the read: one thread finds a quiet
+// moment more often than two threads at once.)
 #include "ListChanges.h"
 #include "ListFile.h"
 #include "ListHealth.h"
@@ -197,12 +199,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // The ratios, in rounds: many of them, since the fastest round of each
-    // is what stays of a measurement on a shared machine.
+    // The ratios, in pairs of a read and the operation.
     struct Operation {
         std::string name;
         std::function<void()> run;
         const char* target;
+        std::vector<double> ratios; // operation / read, pair by pair
         double fastest = 1e300;
     };
     const QString path = fx->list(Big);
@@ -213,7 +215,7 @@ int main(int argc, char** argv)
         const QByteArray* bytes = &fx->exported[int(f)];
         operations.push_back({std::string("export ") + names[int(f)],
                               [f, path] { benchmark::DoNotOptimize(QuestionFormat::write(f, ListFile::read(fx->scratch, path))); },
-                              "<= 2x"});
+                              "<= 2x", {}});
         operations.push_back({std::string("import ") + names[int(f)],
                               [f, bytes, target] {
                                   const ImportReport report = QuestionFormat::read(f, *bytes, 5);
@@ -221,38 +223,47 @@ int main(int argc, char** argv)
                                       throw std::runtime_error("benchmark import refused rows");
                                   ListChanges::appendQuestions(fx->scratch, target, report.questions);
                               },
-                              "<= 2x"});
+                              "<= 2x", {}});
         operations.push_back({std::string("  of which parse and check ") + names[int(f)],
-                              [f, bytes] { benchmark::DoNotOptimize(QuestionFormat::read(f, *bytes, 5)); }, ""});
+                              [f, bytes] { benchmark::DoNotOptimize(QuestionFormat::read(f, *bytes, 5)); }, "", {}});
     }
     const ImportReport csvQuestions = QuestionFormat::read(Format::Csv, fx->exported[int(Format::Csv)], 5);
     operations.push_back({"  of which write a new list",
                           [&csvQuestions, target] { ListChanges::appendQuestions(fx->scratch, target, csvQuestions.questions); },
-                          ""});
+                          "", {}});
     operations.push_back({"Verifica lista (read + check)",
                           [path] { benchmark::DoNotOptimize(ListHealth::examine(ListFile::read(fx->scratch, path))); },
-                          "<= 2x"});
+                          "<= 2x", {}});
     const auto seconds = [](const std::function<void()>& run) {
         QFile::remove(fx->dir.path() + s("/import.dom"));
         const auto start = std::chrono::steady_clock::now();
         run();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    constexpr int Rounds = 30;
+    constexpr int Pairs = 21;
     double read = 1e300;
-    for (int round = 0; round < Rounds; ++round) {
-        read = std::min(read, seconds([path] { benchmark::DoNotOptimize(ListFile::read(fx->scratch, path)); }));
-        for (Operation& op : operations)
-            op.fastest = std::min(op.fastest, seconds(op.run));
+    for (int pair = 0; pair < Pairs; ++pair) {
+        for (Operation& op : operations) {
+            const double r = seconds([path] { benchmark::DoNotOptimize(ListFile::read(fx->scratch, path)); });
+            const double t = seconds(op.run);
+            read = std::min(read, r);
+            op.fastest = std::min(op.fastest, t);
+            op.ratios.push_back(t / r);
+        }
     }
 
     std::printf("\nRatios to one decipher-and-read (ListFile::read) of %d questions, same run:\n"
-                "%d rounds of one read and each operation once, fastest round of each\n",
-                Big, Rounds);
-    std::printf("%-36s %10s %10s %9s  %s\n", "operation", "ms", "read ms", "ratio", "target");
-    for (const Operation& op : operations)
-        std::printf("%-36s %10.2f %10.2f %8.2fx  %s\n", op.name.c_str(), op.fastest * 1e3, read * 1e3,
-                    op.fastest / read, op.target);
+                "%d pairs of a read and the operation. ratio: the median ratio of the pairs\n"
+                "(lowest and highest beside it); fastest: the fastest time of each side\n",
+                Big, Pairs);
+    std::printf("%-32s %8s %8s %8s %8s %8s %8s  %s\n", "operation", "ms", "read ms", "fastest",
+                "ratio", "lowest", "highest", "target");
+    for (Operation& op : operations) {
+        std::sort(op.ratios.begin(), op.ratios.end());
+        std::printf("%-32s %8.2f %8.2f %7.2fx %7.2fx %7.2fx %7.2fx  %s\n", op.name.c_str(),
+                    op.fastest * 1e3, read * 1e3, op.fastest / read, op.ratios[op.ratios.size() / 2],
+                    op.ratios.front(), op.ratios.back(), op.target);
+    }
 
     auto t = [&](const std::string& key) { return reporter.seconds[key]; };
     const double small = t("near/10000"), large = t("near/" + std::to_string(Big));

@@ -86,62 +86,6 @@ void BM_Read(benchmark::State& state)
         benchmark::DoNotOptimize(ListFile::read(fx->scratch, path));
 }
 
-// Read the list and write the file of the format.
-void BM_Export(benchmark::State& state)
-{
-    const QString path = fx->list(Big);
-    const Format f = Format(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QuestionFormat::write(f, ListFile::read(fx->scratch, path)));
-}
-
-// Parse and check the file, then append to an empty list and write it.
-void BM_Import(benchmark::State& state)
-{
-    const Format f = Format(state.range(0));
-    const QByteArray& bytes = fx->exported[int(f)];
-    const QString target = fx->dir.path() + s("/import.dom");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-        const ImportReport report = QuestionFormat::read(f, bytes, 5);
-        if (!report.allAccepted())
-            throw std::runtime_error("benchmark import refused rows");
-        benchmark::DoNotOptimize(ListChanges::appendQuestions(fx->scratch, target, report.questions));
-    }
-}
-
-// The two halves of an import on their own: parsing and checking the file,
-// and writing a new list of the questions read.
-void BM_Parse(benchmark::State& state)
-{
-    const Format f = Format(state.range(0));
-    const QByteArray& bytes = fx->exported[int(f)];
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QuestionFormat::read(f, bytes, 5));
-}
-
-// The questions of the CSV file appended to a new list, as an import ends.
-void BM_Write(benchmark::State& state)
-{
-    const ImportReport report = QuestionFormat::read(Format::Csv, fx->exported[int(Format::Csv)], 5);
-    const QString target = fx->dir.path() + s("/written.dom");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(ListChanges::appendQuestions(fx->scratch, target, report.questions));
-    }
-}
-
-void BM_Check(benchmark::State& state)
-{
-    const QString path = fx->list(Big);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ListHealth::examine(ListFile::read(fx->scratch, path)));
-}
-
 void BM_NearDuplicates(benchmark::State& state)
 {
     const QStringList& texts = fx->texts[int(state.range(0))];
@@ -182,24 +126,7 @@ int main(int argc, char** argv)
     for (Format f : {Format::Csv, Format::Aiken, Format::Gift})
         fx->exported[int(f)] = QuestionFormat::write(f, big);
 
-    const double minTime = 0.3;
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
-        benchmark::RegisterBenchmark("export", BM_Export)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("import", BM_Import)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("parse", BM_Parse)->Arg(int(f))->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    }
-    benchmark::RegisterBenchmark("write", BM_Write)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("check", BM_Check)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    // The ratios, in pairs of a read and the operation.
+    // The operations of the ratio table; Google Benchmark times them too.
     struct Operation {
         std::string name;
         std::function<void()> run;
@@ -234,6 +161,28 @@ int main(int argc, char** argv)
     operations.push_back({"Verifica lista (read + check)",
                           [path] { benchmark::DoNotOptimize(ListHealth::examine(ListFile::read(fx->scratch, path))); },
                           "<= 2x", {}});
+
+    const double minTime = 0.3;
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    for (const Operation& op : operations) {
+        // An import writes a list that must not exist yet.
+        benchmark::RegisterBenchmark(op.name.c_str(), [&op](benchmark::State& state) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                QFile::remove(fx->dir.path() + s("/import.dom"));
+                state.ResumeTiming();
+                op.run();
+            }
+        })->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    }
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
     const auto seconds = [](const std::function<void()>& run) {
         QFile::remove(fx->dir.path() + s("/import.dom"));
         const auto start = std::chrono::steady_clock::now();

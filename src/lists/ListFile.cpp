@@ -245,8 +245,7 @@ public:
 
     ~KeystreamAhead()
     {
-        m_stop.store(true);
-        // Wakes the maker if it waits for room.
+        // Tells the maker to stop, and wakes it if it waits for room.
         m_used.store(Stopped);
         m_used.notify_all();
         m_thread.join();
@@ -289,11 +288,11 @@ private:
         for (;;) {
             // A slot is made again only once the writer is past it.
             qsizetype used = m_used.load(std::memory_order_acquire);
-            while (!m_stop.load() && made + Slot - used > Capacity) {
+            while (used != Stopped && made + Slot - used > Capacity) {
                 m_used.wait(used, std::memory_order_acquire);
                 used = m_used.load(std::memory_order_acquire);
             }
-            if (m_stop.load())
+            if (used == Stopped)
                 return;
             unsigned char* const slot = m_ring.data() + made % Capacity;
             cipher.keystream(slot, std::size_t(Slot));
@@ -305,8 +304,7 @@ private:
 
     std::vector<unsigned char> m_ring;
     std::atomic<qsizetype> m_made{0}; // bytes of keystream made
-    std::atomic<qsizetype> m_used{0}; // bytes of it used
-    std::atomic<bool> m_stop{false};
+    std::atomic<qsizetype> m_used{0}; // bytes of it used; Stopped at the end
     std::thread m_thread; // last: it starts on the members above
 };
 

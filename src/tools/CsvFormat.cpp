@@ -396,7 +396,7 @@ namespace {
 // Reads the rows of body into report, counting them from 1; the first may be
 // taken as the header. Returns the number of rows read.
 qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char delimiter,
-                   bool headerFirst, ImportReport& report, qsizetype rowsAfter = 0)
+                   bool headerFirst, ImportReport& report)
 {
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
@@ -406,12 +406,10 @@ qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char de
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     Collector collector(encoding, &report);
     collector.first = headerFirst;
-    // Room for a question a line (a row is at least one line), and for those
-    // of the text after this one when it is appended here: the lists of
+    // Room for a question a line (a row is at least one line): the lists of
     // questions are not grown and moved step by step. Only a hint: never
     // more than a question per 32 bytes, whatever the file holds.
-    const qsizetype rows = std::min(TwoParts::countLines(body) + 1 + rowsAfter,
-                                    (body.size() + 32 * rowsAfter) / 32 + 1);
+    const qsizetype rows = std::min(TwoParts::countLines(body) + 1, body.size() / 32 + 1);
     report.questions.reserve(rows);
     report.rows.reserve(rows);
     // Spaces at either end of a field belong to the text: the parser gets
@@ -480,10 +478,7 @@ ImportReport read(const QByteArray& bytes)
     ImportReport second;
     qsizetype rowsBefore = 0;
     TwoParts::both(
-        [&] {
-            rowsBefore = readRows(body.first(split), encoding, delimiter, true, report,
-                                  TwoParts::countLines(body.sliced(split)) + 1);
-        },
+        [&] { rowsBefore = readRows(body.first(split), encoding, delimiter, true, report); },
         [&] { readRows(body.sliced(split), encoding, delimiter, false, second); });
     if (report.complete)
         report.append(std::move(second), rowsBefore);

@@ -60,10 +60,11 @@ void both(First&& first, Second&& second)
         std::rethrow_exception(secondError);
 }
 
-// The encoding of a file (as TextEncoding::detect gives it) whose bytes after
-// any byte order mark are body, cut at split (0: not cut): the two parts are
-// checked for UTF-8 at once. A cut after a line feed never falls inside a
-// UTF-8 sequence, so the whole is UTF-8 when both parts are.
+// The encoding of a file whose bytes after any byte order mark are body: UTF-8
+// with a byte order mark or when the bytes are valid UTF-8, otherwise
+// Windows-1252. Cut at split (0: not cut), the two parts are checked for
+// UTF-8 at once. A cut after a line feed never falls inside a UTF-8
+// sequence, so the whole is UTF-8 when both parts are.
 TextEncoding::Encoding detectEncoding(QByteArrayView body, bool bom, qsizetype split);
 
 // Where a second reader of a text of lines can start: the start of the first

@@ -292,6 +292,63 @@ private Q_SLOTS:
         QCOMPARE(report.rows, (QList<qsizetype>{1, 3}));
     }
 
+    void fieldsDecodeAsQtDoes_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        const QByteArray run("Una domanda lunga "); // 18 bytes
+        QTest::newRow("empty") << QByteArray();
+        for (int n : {1, 15, 16, 17, 31, 32, 33})
+            QTest::newRow(qPrintable(QStringLiteral("ascii %1").arg(n))) << QByteArray(n, 'x');
+        for (int at : {0, 14, 15, 16, 17, 30})
+            QTest::newRow(qPrintable(QStringLiteral("accent at %1").arg(at)))
+                << QByteArray(at, 'a') + "\xC3\xA8" + QByteArray(20, 'b');
+        QTest::newRow("accent last") << run + "\xC3\xA0";
+        QTest::newRow("euro across a block") << QByteArray(15, 'e') + "\xE2\x82\xAC tail";
+        QTest::newRow("spaces and tabs") << "  " + run + "\t x \t";
+        QTest::newRow("quotes") << run + "\"detto\" \"";
+        QTest::newRow("control, DEL") << run + "\x07" + run + "\x7F";
+        QTest::newRow("C1 control") << run + "\xC2\x85";
+        QTest::newRow("no-break space, y diaeresis") << run + "\xC2\xA0\xC3\xBF";
+        QTest::newRow("outside the code page") << run + "\xE2\x86\x92";
+        QTest::newRow("four bytes") << run + "\xF0\x9F\x98\x80" + run;
+        QTest::newRow("byte order mark in front") << "\xEF\xBB\xBF" + run;
+        QTest::newRow("byte order mark inside") << run + "\xEF\xBB\xBF" + run;
+        QTest::newRow("lone continuation") << run + "\x80" + run;
+        QTest::newRow("cut two-byte at the end") << run + "\xC3";
+        QTest::newRow("cut three-byte") << run + "\xE2\x82";
+        QTest::newRow("overlong") << run + "\xC0\x80\xE0\x80\x80";
+        QTest::newRow("surrogate") << run + "\xED\xA0\x80" + run;
+        QTest::newRow("beyond Unicode") << run + "\xF5\x80\x80\x80";
+    }
+
+    // Each field decoded as QString::fromUtf8 decodes it, then checked as
+    // any other question: in every text position, in files that are UTF-8
+    // by their byte order mark (bad sequences and all) or by their bytes.
+    void fieldsDecodeAsQtDoes()
+    {
+        QFETCH(QByteArray, field);
+        QByteArray quoted = field;
+        quoted.replace('"', "\"\"");
+        for (const bool bom : {true, false}) {
+            if (!bom && !QByteArrayView(field).isValidUtf8())
+                continue;
+            QByteArray csv = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            ImportReport expected;
+            for (int k = 0; k < 5; ++k) {
+                // The cells around hold bytes that a field's blocks must not
+                // take for its own.
+                QByteArrayList cells{"d\xC3\xA8", "a\xC3\xA8", "b\xC3\xA8", "c\xC3\xA8", "e\xC3\xA8"};
+                cells[k] = '"' + quoted + '"';
+                csv += cells.join(';') + ";1;1\r\n";
+                QuestionRecord r = q("dè", {"aè", "bè", "cè", "eè"}, 1, 1);
+                (k == 0 ? r.question : r.answers[std::size_t(k - 1)]) = QString::fromUtf8(field);
+                expected.addQuestion(k + 1, r);
+            }
+            const ImportReport report = CsvFormat::read(csv);
+            QVERIFY2(sameReport(report, expected), bom ? "with BOM" : "without BOM");
+        }
+    }
+
     void brokenQuotingStopsTheImport()
     {
         const ImportReport report = CsvFormat::read("a;b;c;d;e;1;1\r\n\"open;b;c;d;e;1;1\r\n");

@@ -218,20 +218,27 @@ bool plainText(const QString& text)
 
 Result prepare(QuestionRecord entered)
 {
-    Result result;
-    bool plain = true;
-    std::array<bool, 5> quoted{};
+    Scan scan;
+    scan.plain = true;
     int k = 0;
     forEachText(entered, [&](Field, const QString& text) {
-        plain = plain && plainScan(text, quoted[std::size_t(k)]);
+        scan.plain = scan.plain && plainScan(text, scan.quoted[std::size_t(k)]);
         ++k;
     });
+    return prepare(std::move(entered), scan);
+}
+
+Result prepare(QuestionRecord entered, const Scan& scanned)
+{
+    Result result;
+    const bool plain = scanned.plain;
+    const std::array<bool, 5>& quoted = scanned.quoted;
     if (plain && wholeIn(entered.correct, 1, 4) && wholeIn(entered.difficulty, 1, 15)) {
         bool shortAnswers = true;
         for (const QString& a : entered.answers)
             shortAnswers = shortAnswers && a.size() <= MaxAnswerLength;
         if (shortAnswers) {
-            k = 0;
+            int k = 0;
             forEachText(entered, [&](Field, QString& text) {
                 if (quoted[std::size_t(k++)])
                     text = replaceQuotes(text);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 // The checks a question passes before it goes into a list, shared by the
 // editor's Salva, the import of questions and the check of a whole list.
 // The reasons are the editor's own messages where it has one.
@@ -56,5 +58,15 @@ struct Result {
 // become spaces, then it passes Salva's checks and has no control character
 // left; when it passes, double quotes become two apostrophes.
 Result prepare(QuestionRecord entered);
+
+// What a reader that looked at every character of the five texts (the
+// question, then the answers) as it decoded them learnt: whether all of
+// them are plainText, and, when they are, which hold a double quote.
+struct Scan {
+    bool plain = false;
+    std::array<bool, 5> quoted{};
+};
+// prepare, for such a reader: the texts are not looked at again.
+Result prepare(QuestionRecord entered, const Scan& scanned);
 
 } // namespace QuestionCheck

@@ -4,7 +4,8 @@
 
 namespace RecordTexts {
 
-std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes)
+std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
+                                  qsizetype slack)
 {
     QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
                                &record.answers[2], &record.answers[3]};
@@ -18,7 +19,7 @@ std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsize
             *text = QString::fromLatin1("", 0);
         return at;
     }
-    const auto [header, chars] = QTypedArrayData<char16_t>::allocate(total);
+    const auto [header, chars] = QTypedArrayData<char16_t>::allocate(total + slack);
     Q_CHECK_PTR(header);
     bool first = true;
     char16_t* next = chars;
@@ -37,6 +38,22 @@ std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsize
         next += n + 1;
     }
     return at;
+}
+
+void shorten(QuestionRecord& record, const std::array<qsizetype, 5>& sizes)
+{
+    QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
+                               &record.answers[2], &record.answers[3]};
+    for (std::size_t k = 0; k < 5; ++k) {
+        // Through the data pointer: the texts share their allocation, and
+        // QString's own setters would copy it.
+        QStringPrivate& d = texts[k]->data_ptr();
+        Q_ASSERT(sizes[k] <= d.size);
+        if (d.size == 0)
+            continue;
+        d.size = sizes[k];
+        d.data()[d.size] = u'\0';
+    }
 }
 
 void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts)

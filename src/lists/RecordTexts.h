@@ -15,8 +15,17 @@ namespace RecordTexts {
 // Gives the texts of record the sizes given, in UTF-16 units, and returns
 // where the characters of each go, for the caller to write; each text's
 // terminating null is written already. An empty text is an empty (not null)
-// string and gets no room (nullptr).
-std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes);
+// string and gets no room (nullptr). With slack, the allocation has that many
+// units more after the last text, for a writer that stores whole blocks of
+// units and so writes past the end of a text.
+std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
+                                  qsizetype slack = 0);
+
+// After allocate, for a caller that knew only how much room each text needs:
+// gives the texts the sizes written, each at most its size from allocate,
+// and writes their terminating nulls again (texts with no room are left
+// empty).
+void shorten(QuestionRecord& record, const std::array<qsizetype, 5>& sizes);
 
 // Sets the texts of record to copies of texts, in one allocation.
 void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts);

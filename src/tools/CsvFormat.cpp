@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,97 @@ void restoreSpaces(char* p, std::size_t n)
     mapTwoBytes(p, p, n, SpaceStandIn, ' ', TabStandIn, '\t');
 }
 
+// Decoding reads and writes whole blocks of sixteen (Lanes): the bytes of a
+// field are followed by at least Lanes - 1 more of the row (Collector::record
+// pads it), and the room for its units by Lanes - 1 more of the allocation.
+constexpr qsizetype Lanes = 16;
+
+// Decodes the UTF-8 of one field into dst, which has room for a unit a byte,
+// with the spaces and tabs put back for their stand-ins when standIns, notes
+// in scanned whether the text is plain and holds a double quote (as
+// QuestionCheck::plainText sees it), and returns the number of units written.
+// Returns -1, for Qt's decoder to decode the field, for what only that
+// decoder says how to read: a byte order mark in front, a sequence that is
+// not valid UTF-8, or one of four bytes.
+qsizetype decodeUtf8(QByteArrayView field, bool standIns, char16_t* dst, bool& plain, bool& quoted)
+{
+    const auto* src = reinterpret_cast<const unsigned char*>(field.data());
+    const qsizetype n = field.size();
+    if (n >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF)
+        return -1;
+    char16_t* const begin = dst;
+    qsizetype i = 0;
+    unsigned controls = 0, quotes = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i spaceStandIn = _mm_set1_epi8(SpaceStandIn), tabStandIn = _mm_set1_epi8(TabStandIn);
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i firstPrintable = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), quote = _mm_set1_epi8('"');
+#endif
+    while (i < n) {
+#ifdef __SSE2__
+        // The ASCII bytes at the front of the next sixteen, widened at once.
+        // Each byte gives at most one unit, so the sixteen units stored stay
+        // within the room and its slack.
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (standIns) {
+            const __m128i isSpace = _mm_cmpeq_epi8(bytes, spaceStandIn);
+            const __m128i isTab = _mm_cmpeq_epi8(bytes, tabStandIn);
+            bytes = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isSpace, isTab), bytes),
+                                 _mm_or_si128(_mm_and_si128(isSpace, space), _mm_and_si128(isTab, tab)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(bytes, zero));
+        const int valid = n - i < Lanes ? int(n - i) : int(Lanes);
+        const unsigned high = unsigned(_mm_movemask_epi8(bytes)) & ((1u << valid) - 1);
+        const int ascii = high != 0 ? __builtin_ctz(high) : valid;
+        const unsigned taken = (1u << ascii) - 1;
+        // Below 0x20 or 0x7F: a control character (bytes from 0x80 up are
+        // negative here, but not among those taken).
+        controls |= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, firstPrintable),
+                                                            _mm_cmpeq_epi8(bytes, del)))) & taken;
+        quotes |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) & taken;
+        i += ascii;
+        dst += ascii;
+        if (i == n)
+            break;
+#endif
+        const unsigned c = src[i];
+        char16_t u = 0;
+        if (c < 0x80) {
+            u = char16_t(c);
+            controls |= unsigned(c < 0x20 || c == 0x7F);
+            quotes |= unsigned(c == '"');
+            i += 1;
+        } else if (standIns && (uchar(c) == uchar(SpaceStandIn) || uchar(c) == uchar(TabStandIn))) {
+            u = uchar(c) == uchar(SpaceStandIn) ? u' ' : u'\t';
+            controls |= unsigned(u == u'\t');
+            i += 1;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (src[i + 1] & 0xC0) == 0x80) {
+            u = char16_t(((c & 0x1F) << 6) | (src[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && i + 2 < n) {
+            // No overlong form, and no surrogate (0xED 0xA0 up).
+            const unsigned c1 = src[i + 1], c2 = src[i + 2];
+            const unsigned low = c == 0xE0 ? 0xA0 : 0x80, top = c == 0xED ? 0x9F : 0xBF;
+            if (c1 < low || c1 > top || (c2 & 0xC0) != 0x80)
+                return -1;
+            u = char16_t(((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F));
+            i += 3;
+        } else {
+            return -1;
+        }
+        // From U+0080 on, as plainText: U+00A0 to U+00FF, or another
+        // character of the code page.
+        if (u >= 0x80)
+            plain = plain && (u >= 0x100 ? Cp1252::holds(QChar(u)) : u >= 0xA0);
+        *dst++ = u;
+    }
+    plain = plain && controls == 0;
+    quoted = quotes != 0;
+    return dst - begin;
+}
+
 // Collects the fields of each row as the parser hands them over: their bytes
 // one after another in a buffer that every row reuses, decoded once the row
 // is whole, the five texts of a question into one allocation.
@@ -186,9 +278,9 @@ struct Collector {
     std::array<std::size_t, Columns> ends{}; // where each of them ends in bytes
     qsizetype fields = 0;                 // fields of the row so far
     qsizetype lastFilled = -1;            // the last of them that is not empty
-    std::vector<char16_t> units;          // the row's texts, decoded
-    // Each field on its own, as QString::fromUtf8 decodes it (a leading BOM
-    // dropped, a bad sequence a replacement character).
+    // The fields that decodeUtf8 leaves to Qt, each on its own, as
+    // QString::fromUtf8 decodes it (a leading BOM dropped, a bad sequence a
+    // replacement character).
     QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     qsizetype row = 0;
     bool first = true;
@@ -250,29 +342,54 @@ struct Collector {
         return ok ? value : qQNaN();
     }
 
-    QuestionRecord record()
+    // Puts the spaces and tabs of field k back in place of their stand-ins.
+    void restoreField(qsizetype k)
+    {
+        const std::size_t begin = k == 0 ? 0 : ends[std::size_t(k - 1)];
+        restoreSpaces(bytes.data() + begin, ends[std::size_t(k)] - begin);
+    }
+
+    // The question of the row, and in scanned what decoding learnt of it
+    // (nothing for Windows-1252).
+    QuestionRecord record(std::optional<QuestionCheck::Scan>& scanned)
     {
         QuestionRecord r;
+        // Room for a unit a byte: never fewer units than bytes, in either
+        // encoding.
         std::array<qsizetype, 5> sizes{};
+        for (int k = 0; k < 5; ++k)
+            sizes[std::size_t(k)] = field(k).size();
         if (encoding == TextEncoding::Encoding::Utf8) {
-            // Never to more units than bytes.
-            units.resize(ends[4]);
-            QChar* at = reinterpret_cast<QChar*>(units.data());
-            std::array<QStringView, 5> texts;
+            bytes.append(std::size_t(Lanes), '\0');
+            const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes, Lanes);
+            QuestionCheck::Scan& scan = scanned.emplace();
+            scan.plain = true;
             for (int k = 0; k < 5; ++k) {
-                QChar* const end = utf8.appendToBuffer(at, field(k));
-                texts[std::size_t(k)] = QStringView(at, end - at);
-                at = end;
+                char16_t* const at = texts[std::size_t(k)];
+                if (!at)
+                    continue;
+                qsizetype& n = sizes[std::size_t(k)];
+                n = decodeUtf8(field(k), standIns, at, scan.plain, scan.quoted[std::size_t(k)]);
+                if (n < 0) {
+                    if (standIns)
+                        restoreField(k);
+                    QChar* const out = reinterpret_cast<QChar*>(at);
+                    n = utf8.appendToBuffer(out, field(k)) - out;
+                    scan.plain = false; // prepare looks at it all
+                }
             }
-            RecordTexts::assign(r, texts);
+            RecordTexts::shorten(r, sizes);
         } else {
-            // One unit a byte.
-            for (int k = 0; k < 5; ++k)
-                sizes[std::size_t(k)] = field(k).size();
+            if (standIns)
+                restoreSpaces(bytes.data(), ends[4]);
             const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes);
             for (int k = 0; k < 5; ++k)
                 if (texts[std::size_t(k)])
                     Cp1252::decodeInto(field(k), texts[std::size_t(k)]);
+        }
+        if (standIns) {
+            restoreField(5);
+            restoreField(6);
         }
         r.correct = number(field(5));
         r.difficulty = number(field(6));
@@ -282,8 +399,6 @@ struct Collector {
     void endRow()
     {
         ++row;
-        if (standIns)
-            restoreSpaces(bytes.data(), bytes.size());
         // Spreadsheets pad rows with empty cells at the right.
         const qsizetype count = fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
         const bool wasFirst = first;
@@ -295,7 +410,12 @@ struct Collector {
                                        .arg(count)
                                        .arg(Columns));
         } else {
-            report->addQuestion(row, record());
+            std::optional<QuestionCheck::Scan> scanned;
+            QuestionRecord r = record(scanned);
+            if (scanned)
+                report->addQuestion(row, std::move(r), *scanned);
+            else
+                report->addQuestion(row, std::move(r));
         }
         bytes.clear();
         fields = 0;

@@ -1,11 +1,18 @@
 #include "ImportReport.h"
 
-#include "QuestionCheck.h"
-
 void ImportReport::addQuestion(qsizetype row, QuestionRecord entered)
 {
+    file(row, QuestionCheck::prepare(std::move(entered)));
+}
+
+void ImportReport::addQuestion(qsizetype row, QuestionRecord entered, const QuestionCheck::Scan& scanned)
+{
+    file(row, QuestionCheck::prepare(std::move(entered), scanned));
+}
+
+void ImportReport::file(qsizetype row, QuestionCheck::Result&& result)
+{
     ++questionsRead;
-    QuestionCheck::Result result = QuestionCheck::prepare(std::move(entered));
     if (result.accepted()) {
         questions.append(std::move(result.record));
         rows.append(row);

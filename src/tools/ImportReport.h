@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuestionCheck.h"
 #include "QuestionRecord.h"
 
 #include <QList>
@@ -29,6 +30,8 @@ public:
     // Checks a question as read (QuestionCheck::prepare) and files it as
     // accepted or refused.
     void addQuestion(qsizetype row, QuestionRecord entered);
+    // The same for a reader that scanned the texts as it decoded them.
+    void addQuestion(qsizetype row, QuestionRecord entered, const QuestionCheck::Scan& scanned);
     // A question that could not even be read as one.
     void refuseRow(qsizetype row, const QString& reason, const QString& field = {});
     // The file stops being readable at row: nothing after it is read.
@@ -47,5 +50,7 @@ public:
     QString summary() const;
 
 private:
+    void file(qsizetype row, QuestionCheck::Result&& result);
+
     qsizetype m_lastRefusedRow = -1;
 };

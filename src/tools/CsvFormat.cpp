@@ -514,9 +514,10 @@ char detectDelimiter(QByteArrayView bytes)
 namespace {
 
 // Reads the rows of body into report, counting them from 1; the first may be
-// taken as the header. Returns the number of rows read.
+// taken as the header. Returns the number of rows read. The report is to hold
+// the rows of whole bytes in the end, body and what is appended after it.
 qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char delimiter,
-                   bool headerFirst, ImportReport& report)
+                   bool headerFirst, ImportReport& report, qsizetype whole)
 {
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
@@ -526,10 +527,12 @@ qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char de
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     Collector collector(encoding, &report);
     collector.first = headerFirst;
-    // Room for a question a line (a row is at least one line): the lists of
-    // questions are not grown and moved step by step. Only a hint: never
-    // more than a question per 32 bytes, whatever the file holds.
-    const qsizetype rows = std::min(TwoParts::countLines(body) + 1, body.size() / 32 + 1);
+    // Room for a question a line (a row is at least one line), and for what
+    // follows body as many lines again for its size: the lists of questions
+    // are not grown and moved step by step. Only a hint: never more than a
+    // question per 32 bytes, whatever the file holds.
+    const double linesPerByte = double(TwoParts::countLines(body) + 1) / double(std::max<qsizetype>(body.size(), 1));
+    const qsizetype rows = std::min(qsizetype(linesPerByte * double(whole)) + 1, whole / 32 + 1);
     report.questions.reserve(rows);
     report.rows.reserve(rows);
     // Spaces at either end of a field belong to the text: the parser gets
@@ -592,14 +595,14 @@ ImportReport read(const QByteArray& bytes)
     const qsizetype split = body.size() >= TwoParts::threshold() ? rowBoundary(body) : 0;
     const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
     if (split == 0) {
-        readRows(body, encoding, delimiter, true, report);
+        readRows(body, encoding, delimiter, true, report, body.size());
         return report;
     }
     ImportReport second;
     qsizetype rowsBefore = 0;
     TwoParts::both(
-        [&] { rowsBefore = readRows(body.first(split), encoding, delimiter, true, report); },
-        [&] { readRows(body.sliced(split), encoding, delimiter, false, second); });
+        [&] { rowsBefore = readRows(body.first(split), encoding, delimiter, true, report, body.size()); },
+        [&] { readRows(body.sliced(split), encoding, delimiter, false, second, body.size() - split); });
     if (report.complete)
         report.append(std::move(second), rowsBefore);
     return report;

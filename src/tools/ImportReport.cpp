@@ -1,5 +1,22 @@
 #include "ImportReport.h"
 
+#include "TwoParts.h"
+
+ImportReport::~ImportReport()
+{
+    // The questions of a large import are freed in two halves at once: each
+    // has an allocation of its own, somewhere in memory.
+    if (!TwoParts::questionsInParts(questions.size()) || !questions.isDetached())
+        return;
+    QuestionRecord* const all = questions.data();
+    const qsizetype half = questions.size() / 2, count = questions.size();
+    const auto release = [all](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            all[i] = QuestionRecord();
+    };
+    TwoParts::both([&] { release(0, half); }, [&] { release(half, count); });
+}
+
 void ImportReport::addQuestion(qsizetype row, QuestionRecord entered)
 {
     file(row, QuestionCheck::prepare(std::move(entered)));

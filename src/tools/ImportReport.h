@@ -27,6 +27,13 @@ public:
     // last row read is unknown, so nothing of it may be imported.
     bool complete = true;
 
+    ImportReport() = default;
+    ImportReport(const ImportReport&) = default;
+    ImportReport(ImportReport&&) = default;
+    ImportReport& operator=(const ImportReport&) = default;
+    ImportReport& operator=(ImportReport&&) = default;
+    ~ImportReport();
+
     // Checks a question as read (QuestionCheck::prepare) and files it as
     // accepted or refused.
     void addQuestion(qsizetype row, QuestionRecord entered);

@@ -107,7 +107,7 @@ QByteArray writePart(Format format, std::span<const QuestionRecord> records, cha
 QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter)
 {
     const std::span<const QuestionRecord> all(records.constData(), std::size_t(records.size()));
-    if (!TwoParts::writesInParts(records.size()))
+    if (!TwoParts::questionsInParts(records.size()))
         return writePart(format, all, csvDelimiter, true);
     // Every question is written on its own: each half on its own thread.
     const std::size_t half = all.size() / 2;

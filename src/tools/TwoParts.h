@@ -24,9 +24,9 @@ qsizetype threshold();
 // Tests set it low to have small files read in parts; returns the old value.
 qsizetype setThreshold(qsizetype bytes);
 
-// Whether a file of count questions is written in two parts (counted at 64
-// bytes a question, fewer than any question takes).
-inline bool writesInParts(qsizetype count) { return count >= 2 && count * 64 >= threshold(); }
+// Whether count questions are written to a file, or freed, in two parts
+// (counted at 64 bytes a question, fewer than any question takes).
+inline bool questionsInParts(qsizetype count) { return count >= 2 && count * 64 >= threshold(); }
 
 // Runs second in a thread of its own and first in this one, and returns when
 // both are done. An exception of either is thrown here (first's before

@@ -349,6 +349,22 @@ private Q_SLOTS:
         }
     }
 
+    // Spaces go to the parser as stand-in bytes unless the file holds those
+    // bytes itself (þ and ÿ in Windows-1252); met only after many rows, the
+    // file is read again from its start, and nothing is read twice.
+    void standInBytesFarIntoTheFile()
+    {
+        const QByteArray filler("d,a,b,c,d,1,1\r\n");
+        const QByteArray csv = filler.repeated(5000) + "\"\xFF e \xFE\",  a,b ,c,d,2,2\r\n";
+        const ImportReport report = CsvFormat::read(csv);
+        QVERIFY(report.allAccepted());
+        QCOMPARE(report.questions.size(), 5001);
+        QCOMPARE(report.rows.back(), 5001);
+        QCOMPARE(report.questions.back().question, QStringLiteral("ÿ e þ"));
+        QCOMPARE(report.questions.back().answers[0], QStringLiteral("  a"));
+        QCOMPARE(report.questions.back().answers[1], QStringLiteral("b "));
+    }
+
     void brokenQuotingStopsTheImport()
     {
         const ImportReport report = CsvFormat::read("a;b;c;d;e;1;1\r\n\"open;b;c;d;e;1;1\r\n");

@@ -8,6 +8,7 @@
 #include "TwoParts.h"
 #include "TextEncoding.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <csv.h>
@@ -122,54 +123,38 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
 constexpr char SpaceStandIn = char(0xFF);
 constexpr char TabStandIn = char(0xFE);
 
-// Whether text holds either stand-in byte already: the spaces are then
-// handed over as they are.
-bool holdsStandIn(QByteArrayView text)
-{
-    const char* src = text.data();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    // 0xFE and 0xFF are the bytes with all of 0xFE set.
-    const __m128i high = _mm_set1_epi8(char(0xFE));
-    __m128i taken = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        taken = _mm_or_si128(taken, _mm_cmpeq_epi8(_mm_and_si128(b, high), high));
-    }
-    if (_mm_movemask_epi8(taken) != 0)
-        return true;
-#endif
-    for (; i < n; ++i)
-        if (src[i] == SpaceStandIn || src[i] == TabStandIn)
-            return true;
-    return false;
-}
-
 // Copies n bytes from src to dst (which may be src) with every byte a made
-// toA and every byte b made toB.
-void mapTwoBytes(const char* src, char* dst, std::size_t n, char a, char toA, char b, char toB)
+// toA and every byte b made toB; returns whether src held toA or toB itself.
+bool mapTwoBytes(const char* src, char* dst, std::size_t n, char a, char toA, char b, char toB)
 {
     std::size_t i = 0;
+    bool held = false;
 #ifdef __SSE2__
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
     const __m128i vToA = _mm_set1_epi8(toA), vToB = _mm_set1_epi8(toB);
+    __m128i taken = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i isA = _mm_cmpeq_epi8(bytes, va), isB = _mm_cmpeq_epi8(bytes, vb);
+        taken = _mm_or_si128(taken, _mm_or_si128(_mm_cmpeq_epi8(bytes, vToA), _mm_cmpeq_epi8(bytes, vToB)));
         const __m128i mapped =
             _mm_or_si128(_mm_andnot_si128(_mm_or_si128(isA, isB), bytes),
                          _mm_or_si128(_mm_and_si128(isA, vToA), _mm_and_si128(isB, vToB)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), mapped);
     }
+    held = _mm_movemask_epi8(taken) != 0;
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
+        held = held || src[i] == toA || src[i] == toB;
         dst[i] = src[i] == a ? toA : src[i] == b ? toB : src[i];
+    }
+    return held;
 }
 
-void hideSpaces(QByteArrayView in, char* out)
+// Returns false, with out not to be used, when in holds a stand-in itself.
+bool hideSpaces(QByteArrayView in, char* out)
 {
-    mapTwoBytes(in.data(), out, std::size_t(in.size()), ' ', SpaceStandIn, '\t', TabStandIn);
+    return !mapTwoBytes(in.data(), out, std::size_t(in.size()), ' ', SpaceStandIn, '\t', TabStandIn);
 }
 
 void restoreSpaces(char* p, std::size_t n)
@@ -513,39 +498,32 @@ char detectDelimiter(QByteArrayView bytes)
 
 namespace {
 
-// Reads the rows of body into report, counting them from 1; the first may be
-// taken as the header. Returns the number of rows read. The report is to hold
-// the rows of whole bytes in the end, body and what is appended after it.
-qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char delimiter,
-                   bool headerFirst, ImportReport& report, qsizetype whole)
+// Reads the rows of body into report as readRows does, with the spaces given
+// to the parser as stand-ins or as they are. Returns the number of rows read,
+// or nothing, with report to be thrown away, when body holds a stand-in
+// itself.
+std::optional<qsizetype> parseRows(QByteArrayView body, TextEncoding::Encoding encoding, char delimiter,
+                                   bool headerFirst, ImportReport& report, bool standIns)
 {
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
         report.stopAt(1, QStringLiteral("Memoria insufficiente per leggere il file."));
         return 0;
     }
+    const auto freeParser = qScopeGuard([&parser] { csv_free(&parser); });
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     Collector collector(encoding, &report);
     collector.first = headerFirst;
-    // Room for a question a line (a row is at least one line), and for what
-    // follows body as many lines again for its size: the lists of questions
-    // are not grown and moved step by step. Only a hint: never more than a
-    // question per 32 bytes, whatever the file holds.
-    const double linesPerByte = double(TwoParts::countLines(body) + 1) / double(std::max<qsizetype>(body.size(), 1));
-    const qsizetype rows = std::min(qsizetype(linesPerByte * double(whole)) + 1, whole / 32 + 1);
-    report.questions.reserve(rows);
-    report.rows.reserve(rows);
-    // Spaces at either end of a field belong to the text: the parser gets
-    // them as stand-ins, a block at a time through a small buffer, or else a
-    // function that calls nothing a space. A tab that delimits stays a tab.
-    collector.standIns = delimiter != '\t' && !holdsStandIn(body);
+    collector.standIns = standIns;
     bool parsed = true;
-    if (collector.standIns) {
+    if (standIns) {
+        // A block at a time through a small buffer.
         constexpr qsizetype Block = 64 * 1024;
         const std::unique_ptr<char[]> hidden(new char[std::size_t(Block)]);
         for (qsizetype at = 0; parsed && at < body.size(); at += Block) {
             const QByteArrayView block = body.sliced(at, std::min(Block, body.size() - at));
-            hideSpaces(block, hidden.get());
+            if (!hideSpaces(block, hidden.get()))
+                return std::nullopt;
             parsed = csv_parse(&parser, hidden.get(), size_t(block.size()), Collector::onField,
                                Collector::onRow, &collector) == size_t(block.size());
         }
@@ -559,8 +537,32 @@ qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char de
         report.stopAt(collector.row + 1,
                       QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "
                                      "chiuse o non sono raddoppiate."));
-    csv_free(&parser);
     return collector.row;
+}
+
+// Reads the rows of body into report, counting them from 1; the first may be
+// taken as the header. Returns the number of rows read. The report is to hold
+// the rows of whole bytes in the end, body and what is appended after it.
+qsizetype readRows(QByteArrayView body, TextEncoding::Encoding encoding, char delimiter,
+                   bool headerFirst, ImportReport& report, qsizetype whole)
+{
+    // Room for a question a line (a row is at least one line), counted in the
+    // first megabyte and reckoned for the whole: the lists of questions are
+    // not grown and moved step by step. Only a hint: never more than a
+    // question per 32 bytes, whatever the file holds.
+    const QByteArrayView sample = body.first(std::min<qsizetype>(body.size(), 1 << 20));
+    const double linesPerByte = double(TwoParts::countLines(sample) + 1) / double(std::max<qsizetype>(sample.size(), 1));
+    const qsizetype rows = std::min(qsizetype(linesPerByte * double(whole) * 1.05) + 1, whole / 32 + 1);
+    // Spaces at either end of a field belong to the text: the parser gets
+    // them as stand-ins, or else with a function that calls nothing a space,
+    // when the text holds a stand-in itself. A tab that delimits stays a tab.
+    for (bool standIns = delimiter != '\t';; standIns = false) {
+        report.questions.reserve(rows);
+        report.rows.reserve(rows);
+        if (const std::optional<qsizetype> read = parseRows(body, encoding, delimiter, headerFirst, report, standIns))
+            return *read;
+        report = ImportReport();
+    }
 }
 
 // Where a second reader can start: just after the first line feed from the

@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using QuestionFormat::Format;
@@ -87,7 +88,9 @@ QJsonArray rowsAsJson(const QList<QuestionRecord>& records)
 
 bool sameReport(const ImportReport& a, const ImportReport& b)
 {
-    return a.questions == b.questions && a.rows == b.rows && a.refused == b.refused
+    // The rows element by element: QList's own comparison of an empty list
+    // with room and one without hands memcmp a null pointer.
+    return a.questions == b.questions && std::ranges::equal(a.rows, b.rows) && a.refused == b.refused
            && a.questionsRead == b.questionsRead && a.headerSkipped == b.headerSkipped
            && a.complete == b.complete;
 }

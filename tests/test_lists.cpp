@@ -11,6 +11,7 @@
 #include "ListText.h"
 #include "OpenSslRc4.h"
 #include "QuestionRecord.h"
+#include "RecordTexts.h"
 #include "ScratchDir.h"
 #include "TestLists.h"
 #include "modCrypt.h"
@@ -188,6 +189,7 @@ private Q_SLOTS:
     void encipheredReaderAcrossBlocks();
     void encipheredWriterMatchesWholeText();
     void recordTextsAreSeparateStrings();
+    void arenaBlocksLiveAsLongAsTheirStrings();
     void fieldValue_data();
     void fieldValue();
 
@@ -704,6 +706,59 @@ void ListsTest::recordTextsAreSeparateStrings()
     last.append(QString(100, QLatin1Char('!')));
     last.prepend(QStringLiteral(">"));
     QCOMPARE(last, QStringLiteral(">quattro") + QString(100, QLatin1Char('!')));
+}
+
+// Records whose texts share an arena's blocks: strings freed while the arena
+// still places others, and after; a block for a text larger than a block;
+// the last string of a block owns it alone and may grow in place.
+void ListsTest::arenaBlocksLiveAsLongAsTheirStrings()
+{
+    const auto textOf = [](int i, int k, qsizetype n) {
+        return QString(n, QChar(u'a' + (i + k) % 26));
+    };
+    QList<QuestionRecord> kept;
+    QList<std::array<qsizetype, 5>> keptSizes;
+    {
+        RecordTexts::Arena arena;
+        QList<QuestionRecord> early;
+        for (int i = 0; i < 1500; ++i) {
+            QuestionRecord r;
+            const std::array<qsizetype, 5> sizes{10 + i % 7, 0, 3, i == 700 ? 40000 : 1, 1 + i % 30};
+            const std::array<char16_t*, 5> at = arena.allocate(r, sizes, 16);
+            for (std::size_t k = 0; k < 5; ++k) {
+                QCOMPARE(at[k] == nullptr, sizes[k] == 0);
+                if (at[k])
+                    std::fill(at[k], at[k] + sizes[k], char16_t(u'a' + (i + int(k)) % 26));
+            }
+            if (i % 3 == 0) {
+                early.append(r);
+            } else {
+                kept.append(r);
+                keptSizes.append(sizes);
+            }
+            if (i % 100 == 99)
+                early.clear();
+        }
+    }
+    for (qsizetype i = 0, n = 0; i < 1500; ++i) {
+        if (i % 3 == 0)
+            continue;
+        const QuestionRecord& r = kept[n];
+        const std::array<qsizetype, 5>& sizes = keptSizes[n++];
+        QCOMPARE(r.question, textOf(int(i), 0, sizes[0]));
+        QVERIFY(!r.answers[0].isNull());
+        QVERIFY(r.answers[0].isEmpty());
+        for (std::size_t k = 1; k < 4; ++k)
+            QCOMPARE(r.answers[k], textOf(int(i), int(k) + 1, sizes[k + 1]));
+        QCOMPARE(r.question.utf16()[r.question.size()], u'\0');
+    }
+    // One string left of all of them: its block is its own.
+    QString last = kept.last().answers[3];
+    const QString expected = last + QStringLiteral("!");
+    kept.clear();
+    QVERIFY(last.isDetached());
+    last.append(QLatin1Char('!'));
+    QCOMPARE(last, expected);
 }
 
 // A number as typed in a field.

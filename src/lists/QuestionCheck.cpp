@@ -216,49 +216,52 @@ bool plainText(const QString& text)
     return plainScan(text, quote);
 }
 
-Result prepare(QuestionRecord entered)
+Scan scan(const QuestionRecord& record)
 {
-    Scan scan;
-    scan.plain = true;
+    Scan scanned;
+    scanned.plain = true;
     int k = 0;
-    forEachText(entered, [&](Field, const QString& text) {
-        scan.plain = scan.plain && plainScan(text, scan.quoted[std::size_t(k)]);
+    forEachText(record, [&](Field, const QString& text) {
+        scanned.plain = scanned.plain && plainScan(text, scanned.quoted[std::size_t(k)]);
         ++k;
     });
-    return prepare(std::move(entered), scan);
+    return scanned;
 }
 
-Result prepare(QuestionRecord entered, const Scan& scanned)
+QList<Problem> prepareInPlace(QuestionRecord& record, const Scan& scanned)
 {
-    Result result;
-    const bool plain = scanned.plain;
-    const std::array<bool, 5>& quoted = scanned.quoted;
-    if (plain && wholeIn(entered.correct, 1, 4) && wholeIn(entered.difficulty, 1, 15)) {
+    if (scanned.plain && wholeIn(record.correct, 1, 4) && wholeIn(record.difficulty, 1, 15)) {
         bool shortAnswers = true;
-        for (const QString& a : entered.answers)
+        for (const QString& a : record.answers)
             shortAnswers = shortAnswers && a.size() <= MaxAnswerLength;
         if (shortAnswers) {
             int k = 0;
-            forEachText(entered, [&](Field, QString& text) {
-                if (quoted[std::size_t(k++)])
+            forEachText(record, [&](Field, QString& text) {
+                if (scanned.quoted[std::size_t(k++)])
                     text = replaceQuotes(text);
             });
-            result.record = std::move(entered);
-            return result;
+            return {};
         }
     }
-    forEachText(entered, [](Field, QString& text) {
+    forEachText(record, [](Field, QString& text) {
         for (QChar c : text)
             if (isLineBreak(c)) {
                 text = joinLines(text);
                 return;
             }
     });
-    result.problems = saveProblems(entered);
-    result.problems += controlCharacters(entered);
-    if (result.problems.isEmpty())
-        forEachText(entered, [](Field, QString& text) { text = replaceQuotes(text); });
+    QList<Problem> problems = saveProblems(record);
+    problems += controlCharacters(record);
+    if (problems.isEmpty())
+        forEachText(record, [](Field, QString& text) { text = replaceQuotes(text); });
+    return problems;
+}
+
+Result prepare(QuestionRecord entered)
+{
+    Result result;
     result.record = std::move(entered);
+    result.problems = prepareInPlace(result.record, scan(result.record));
     return result;
 }
 

@@ -59,14 +59,17 @@ struct Result {
 // left; when it passes, double quotes become two apostrophes.
 Result prepare(QuestionRecord entered);
 
-// What a reader that looked at every character of the five texts (the
-// question, then the answers) as it decoded them learnt: whether all of
-// them are plainText, and, when they are, which hold a double quote.
+// What a look at every character of the five texts (the question, then the
+// answers) tells: whether all of them are plainText, and, when they are,
+// which hold a double quote. A reader may learn it as it decodes the texts.
 struct Scan {
     bool plain = false;
     std::array<bool, 5> quoted{};
 };
-// prepare, for such a reader: the texts are not looked at again.
-Result prepare(QuestionRecord entered, const Scan& scanned);
+Scan scan(const QuestionRecord& record);
+
+// prepare, on the record itself, for a reader that knows its scan: returns
+// the problems.
+QList<Problem> prepareInPlace(QuestionRecord& record, const Scan& scanned);
 
 } // namespace QuestionCheck

@@ -30,4 +30,30 @@ void shorten(QuestionRecord& record, const std::array<qsizetype, 5>& sizes);
 // Sets the texts of record to copies of texts, in one allocation.
 void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts);
 
+// allocate for many records made one after another, as an import makes them:
+// their texts share large blocks, a few hundred records to an allocation,
+// each string still holding a reference to its block. A block is freed with
+// its last string, so a record kept holds its whole block: for records that
+// are freed together.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() { close(); }
+
+    // As RecordTexts::allocate; the slack is room past the last text that
+    // the next record's texts may take afterwards.
+    std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
+                                      qsizetype slack = 0);
+
+private:
+    void close();
+
+    QTypedArrayData<char16_t>* m_block = nullptr;
+    char16_t* m_next = nullptr; // where the next record's texts go
+    qsizetype m_left = 0;       // units of the block from m_next on
+    int m_strings = 0;          // strings made on the block so far
+};
+
 } // namespace RecordTexts

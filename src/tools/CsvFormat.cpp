@@ -270,6 +270,7 @@ struct Collector {
     qsizetype row = 0;
     bool first = true;
     bool standIns = false; // the parser was given the spaces as stand-ins
+    RecordTexts::Arena arena; // the texts of the questions
 
     Collector(TextEncoding::Encoding e, ImportReport* r) : encoding(e), report(r) {}
 
@@ -334,51 +335,51 @@ struct Collector {
         restoreSpaces(bytes.data() + begin, ends[std::size_t(k)] - begin);
     }
 
-    // The question of the row, and in scanned what decoding learnt of it
-    // (nothing for Windows-1252).
-    QuestionRecord record(std::optional<QuestionCheck::Scan>& scanned)
+    // Fills r with the question of the row; returns what a look at its texts
+    // tells, learnt while decoding them where it can be.
+    QuestionCheck::Scan fill(QuestionRecord& r)
     {
-        QuestionRecord r;
         // Room for a unit a byte: never fewer units than bytes, in either
         // encoding.
         std::array<qsizetype, 5> sizes{};
         for (int k = 0; k < 5; ++k)
             sizes[std::size_t(k)] = field(k).size();
-        if (encoding == TextEncoding::Encoding::Utf8) {
-            bytes.append(std::size_t(Lanes), '\0');
-            const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes, Lanes);
-            QuestionCheck::Scan& scan = scanned.emplace();
-            scan.plain = true;
-            for (int k = 0; k < 5; ++k) {
-                char16_t* const at = texts[std::size_t(k)];
-                if (!at)
-                    continue;
-                qsizetype& n = sizes[std::size_t(k)];
-                n = decodeUtf8(field(k), standIns, at, scan.plain, scan.quoted[std::size_t(k)]);
-                if (n < 0) {
-                    if (standIns)
-                        restoreField(k);
-                    QChar* const out = reinterpret_cast<QChar*>(at);
-                    n = utf8.appendToBuffer(out, field(k)) - out;
-                    scan.plain = false; // prepare looks at it all
-                }
-            }
-            RecordTexts::shorten(r, sizes);
-        } else {
-            if (standIns)
-                restoreSpaces(bytes.data(), ends[4]);
-            const std::array<char16_t*, 5> texts = RecordTexts::allocate(r, sizes);
-            for (int k = 0; k < 5; ++k)
-                if (texts[std::size_t(k)])
-                    Cp1252::decodeInto(field(k), texts[std::size_t(k)]);
-        }
         if (standIns) {
             restoreField(5);
             restoreField(6);
         }
         r.correct = number(field(5));
         r.difficulty = number(field(6));
-        return r;
+        if (encoding == TextEncoding::Encoding::Windows1252) {
+            if (standIns)
+                restoreSpaces(bytes.data(), ends[4]);
+            const std::array<char16_t*, 5> texts = arena.allocate(r, sizes);
+            for (int k = 0; k < 5; ++k)
+                if (texts[std::size_t(k)])
+                    Cp1252::decodeInto(field(k), texts[std::size_t(k)]);
+            return QuestionCheck::scan(r);
+        }
+        bytes.append(std::size_t(Lanes), '\0');
+        const std::array<char16_t*, 5> texts = arena.allocate(r, sizes, Lanes);
+        QuestionCheck::Scan scan;
+        scan.plain = true;
+        bool decoded = true;
+        for (int k = 0; k < 5; ++k) {
+            char16_t* const at = texts[std::size_t(k)];
+            if (!at)
+                continue;
+            qsizetype& n = sizes[std::size_t(k)];
+            n = decodeUtf8(field(k), standIns, at, scan.plain, scan.quoted[std::size_t(k)]);
+            if (n < 0) {
+                if (standIns)
+                    restoreField(k);
+                QChar* const out = reinterpret_cast<QChar*>(at);
+                n = utf8.appendToBuffer(out, field(k)) - out;
+                decoded = false;
+            }
+        }
+        RecordTexts::shorten(r, sizes);
+        return decoded ? scan : QuestionCheck::scan(r);
     }
 
     void endRow()
@@ -395,12 +396,8 @@ struct Collector {
                                        .arg(count)
                                        .arg(Columns));
         } else {
-            std::optional<QuestionCheck::Scan> scanned;
-            QuestionRecord r = record(scanned);
-            if (scanned)
-                report->addQuestion(row, std::move(r), *scanned);
-            else
-                report->addQuestion(row, std::move(r));
+            QuestionRecord& r = report->nextQuestion();
+            report->fileNext(row, fill(r));
         }
         bytes.clear();
         fields = 0;

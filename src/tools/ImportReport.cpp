@@ -19,23 +19,20 @@ ImportReport::~ImportReport()
 
 void ImportReport::addQuestion(qsizetype row, QuestionRecord entered)
 {
-    file(row, QuestionCheck::prepare(std::move(entered)));
+    nextQuestion() = std::move(entered);
+    fileNext(row, QuestionCheck::scan(questions.last()));
 }
 
-void ImportReport::addQuestion(qsizetype row, QuestionRecord entered, const QuestionCheck::Scan& scanned)
-{
-    file(row, QuestionCheck::prepare(std::move(entered), scanned));
-}
-
-void ImportReport::file(qsizetype row, QuestionCheck::Result&& result)
+void ImportReport::fileNext(qsizetype row, const QuestionCheck::Scan& scanned)
 {
     ++questionsRead;
-    if (result.accepted()) {
-        questions.append(std::move(result.record));
+    const QList<QuestionCheck::Problem> problems = QuestionCheck::prepareInPlace(questions.last(), scanned);
+    if (problems.isEmpty()) {
         rows.append(row);
         return;
     }
-    for (const QuestionCheck::Problem& p : result.problems)
+    questions.removeLast();
+    for (const QuestionCheck::Problem& p : problems)
         refused.append({row, QuestionCheck::fieldName(p.field), p.reason});
 }
 

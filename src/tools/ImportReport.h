@@ -37,8 +37,11 @@ public:
     // Checks a question as read (QuestionCheck::prepare) and files it as
     // accepted or refused.
     void addQuestion(qsizetype row, QuestionRecord entered);
-    // The same for a reader that scanned the texts as it decoded them.
-    void addQuestion(qsizetype row, QuestionRecord entered, const QuestionCheck::Scan& scanned);
+    // The same for a reader that builds the question in place: it fills the
+    // empty question nextQuestion() returns, then files it with what it
+    // learnt of its texts on the way.
+    QuestionRecord& nextQuestion() { return questions.emplace_back(); }
+    void fileNext(qsizetype row, const QuestionCheck::Scan& scanned);
     // A question that could not even be read as one.
     void refuseRow(qsizetype row, const QString& reason, const QString& field = {});
     // The file stops being readable at row: nothing after it is read.
@@ -57,7 +60,5 @@ public:
     QString summary() const;
 
 private:
-    void file(qsizetype row, QuestionCheck::Result&& result);
-
     qsizetype m_lastRefusedRow = -1;
 };

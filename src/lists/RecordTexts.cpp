@@ -56,15 +56,25 @@ void shorten(QuestionRecord& record, const std::array<qsizetype, 5>& sizes)
     }
 }
 
-void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts)
+namespace {
+
+template<class Allocate>
+void copyTexts(const std::array<QStringView, 5>& texts, Allocate allocate)
 {
     std::array<qsizetype, 5> sizes{};
     for (std::size_t k = 0; k < 5; ++k)
         sizes[k] = texts[k].size();
-    const std::array<char16_t*, 5> at = allocate(record, sizes);
+    const std::array<char16_t*, 5> at = allocate(sizes);
     for (std::size_t k = 0; k < 5; ++k)
         if (at[k])
             std::copy(texts[k].utf16(), texts[k].utf16() + sizes[k], at[k]);
+}
+
+} // namespace
+
+void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts)
+{
+    copyTexts(texts, [&record](const std::array<qsizetype, 5>& sizes) { return allocate(record, sizes); });
 }
 
 namespace {
@@ -111,6 +121,11 @@ std::array<char16_t*, 5> Arena::allocate(QuestionRecord& record, const std::arra
         ++m_strings;
     }
     return at;
+}
+
+void Arena::assign(QuestionRecord& record, const std::array<QStringView, 5>& texts)
+{
+    copyTexts(texts, [&](const std::array<qsizetype, 5>& sizes) { return allocate(record, sizes); });
 }
 
 void Arena::close()

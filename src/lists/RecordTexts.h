@@ -46,6 +46,8 @@ public:
     // the next record's texts may take afterwards.
     std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
                                       qsizetype slack = 0);
+    // As RecordTexts::assign.
+    void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts);
 
 private:
     void close();

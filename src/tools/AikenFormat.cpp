@@ -97,6 +97,7 @@ namespace {
 // Reads the questions of text into report; its lines count from 1.
 void readQuestions(const QString& text, int difficulty, ImportReport& report)
 {
+    RecordTexts::Arena arena; // the texts of the questions
     // Views of the lines: no copy of the text per line.
     QList<QStringView> lines = QStringView(text).split(u'\n');
     for (QStringView& line : lines)
@@ -141,7 +142,6 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
                 correct = letter - u'A';
         }
 
-        QuestionRecord r;
         // A question of several lines keeps its line breaks (the checks
         // make them spaces); most have one line, a view of the text.
         QString joined;
@@ -161,10 +161,11 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
                 option = option.sliced(1);
             texts[std::size_t(k) + 1] = option;
         }
-        RecordTexts::assign(r, texts);
+        QuestionRecord& r = report.nextQuestion();
+        arena.assign(r, texts);
         r.correct = correct >= 0 ? double(correct + 1) : 0;
         r.difficulty = difficulty;
-        report.addQuestion(row, std::move(r));
+        report.fileNext(row, QuestionCheck::scan(r));
     }
 }
 

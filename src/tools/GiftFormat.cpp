@@ -130,7 +130,7 @@ struct Parser {
     qsizetype line = 1;
     double pending = qQNaN();
     bool hasPending = false;
-    std::vector<char16_t> units; // the texts of a question, unescaped
+    RecordTexts::Arena arena;     // the texts of the questions
     // A question looked at the end of the text: read in parts, the text
     // after it might have made it read otherwise.
     bool reachedEnd = false;
@@ -292,29 +292,28 @@ struct Parser {
             }
         }
 
-        // The five texts unescaped into one buffer (never longer than
-        // escaped), then into the record in one allocation.
+        // The five texts unescaped straight into the question's room
+        // (never longer than escaped).
         std::array<QStringView, 5> raw{trimLayoutEnd(questionRaw)};
-        qsizetype total = raw[0].size();
-        QuestionRecord r;
+        QuestionRecord& r = report.nextQuestion();
         for (int k = 0; k < 4; ++k) {
             const Answer& a = answers[k];
             raw[std::size_t(k) + 1] = trimLayoutEnd(QStringView(text).sliced(a.start, a.end - a.start));
-            total += raw[std::size_t(k) + 1].size();
             if (a.mark == u'=')
                 r.correct = k + 1;
         }
-        units.resize(std::size_t(total));
-        std::array<QStringView, 5> texts;
-        QChar* at = reinterpret_cast<QChar*>(units.data());
-        for (std::size_t k = 0; k < 5; ++k) {
-            QChar* const written = unescapeInto(raw[k], at);
-            texts[k] = QStringView(at, written - at);
-            at = written;
-        }
-        RecordTexts::assign(r, texts);
+        std::array<qsizetype, 5> sizes{};
+        for (std::size_t k = 0; k < 5; ++k)
+            sizes[k] = raw[k].size();
+        const std::array<char16_t*, 5> at = arena.allocate(r, sizes);
+        for (std::size_t k = 0; k < 5; ++k)
+            if (at[k]) {
+                QChar* const dst = reinterpret_cast<QChar*>(at[k]);
+                sizes[k] = unescapeInto(raw[k], dst) - dst;
+            }
+        RecordTexts::shorten(r, sizes);
         r.difficulty = difficulty;
-        report.addQuestion(row, std::move(r));
+        report.fileNext(row, QuestionCheck::scan(r));
         return true;
     }
 };

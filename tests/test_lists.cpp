@@ -624,12 +624,18 @@ void ListsTest::encipheredWriterMatchesWholeText()
     many[901].answers[2] = QString();
     QList<QuestionRecord> large = TestLists::records(60000);
     large[30000].answers[3] = QString(200000, QLatin1Char('y'));
+    // ListFile::write hands the file over in pieces that it does not keep.
+    const QString list = freshDir() + QStringLiteral("/lista.dom");
     for (const QList<QuestionRecord>& records :
          {QList<QuestionRecord>(), TestLists::records(1), many, large}) {
         const QByteArray expected = opensslRc4(modCrypt::ListKey, ListText::formatList(records));
         ListFingerprint fingerprint;
         QCOMPARE(ListFile::encipherList(records, &fingerprint), expected);
         QCOMPARE(fingerprint, ListFingerprint::of(expected));
+        ListFile::write(list, records);
+        QFile written(list);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll() == expected);
     }
     many[1500].question = QStringLiteral("\u4e2d");
     QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(many));

@@ -341,18 +341,21 @@ void Encipherer::encipher(QByteArrayView plain, QByteArray& out)
         m_here->crypt(src, dst, size_t(plain.size()));
 }
 
-QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint,
-                        const std::function<void(QByteArrayView)>& write)
+namespace {
+
+// Pieces handed to a writer: large enough that each write to the file is
+// worth it.
+constexpr qsizetype Piece = qsizetype(2) << 20;
+
+// Formats records a block at a time, appends each block enciphered to out
+// and then calls flush(out), which may take what it wants of out. With
+// reserveWhole, out gets room for the whole list at once.
+template<class Flush>
+void encipherInBlocks(const QList<QuestionRecord>& records, QByteArray& out, bool reserveWhole, Flush flush)
 {
-    // Pieces for write: large enough that each write to the file is worth it.
-    constexpr qsizetype Piece = qsizetype(2) << 20;
-    qsizetype written = 0;
     constexpr qsizetype Block = ListFingerprint::ChunkSize;
-    QByteArray out;
     QByteArray block;
     block.reserve(Block + 4096);
-    quint64 hash = ListFingerprint::seed();
-    qsizetype hashed = 0;
     qsizetype formatted = 0; // records formatted so far
     std::unique_ptr<Encipherer> encipherer;
     const auto encipherBlock = [&] {
@@ -361,17 +364,12 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
             // in length.
             const double perRecord = double(block.size()) / double(std::max<qsizetype>(formatted, 1));
             const double expected = perRecord * double(records.size());
-            out.reserve(qsizetype(expected * 1.05) + Block);
+            out.reserve(reserveWhole ? qsizetype(expected * 1.05) + Block : Piece + 2 * Block);
             encipherer = std::make_unique<Encipherer>(qsizetype(expected));
         }
         encipherer->encipher(block, out);
         block.resize(0);
-        for (; out.size() - hashed >= Block; hashed += Block)
-            hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed, Block));
-        if (write && out.size() - written >= Piece) {
-            write(QByteArrayView(out).sliced(written));
-            written = out.size();
-        }
+        flush(out);
     };
     for (const QuestionRecord& r : records) {
         ListText::appendRecord(block, r);
@@ -381,7 +379,28 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
     }
     if (!block.isEmpty())
         encipherBlock();
-    if (hashed < out.size())
+}
+
+} // namespace
+
+QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint,
+                        const std::function<void(QByteArrayView)>& write)
+{
+    constexpr qsizetype Block = ListFingerprint::ChunkSize;
+    QByteArray out;
+    qsizetype written = 0;
+    quint64 hash = ListFingerprint::seed();
+    qsizetype hashed = 0;
+    encipherInBlocks(records, out, true, [&](const QByteArray& enciphered) {
+        // Hashed while it is in the cache.
+        for (; fingerprint && enciphered.size() - hashed >= Block; hashed += Block)
+            hash = ListFingerprint::addChunk(hash, QByteArrayView(enciphered).sliced(hashed, Block));
+        if (write && enciphered.size() - written >= Piece) {
+            write(QByteArrayView(enciphered).sliced(written));
+            written = enciphered.size();
+        }
+    });
+    if (fingerprint && hashed < out.size())
         hash = ListFingerprint::addChunk(hash, QByteArrayView(out).sliced(hashed));
     if (write && written < out.size())
         write(QByteArrayView(out).sliced(written));
@@ -397,8 +416,19 @@ void writePlain(const QString& path, const QByteArray& plainText)
 
 void write(const QString& path, const QList<QuestionRecord>& records)
 {
-    FileOps::current().replaceAtomicallyFrom(
-        path, [&](const std::function<void(QByteArrayView)>& piece) { encipherList(records, nullptr, piece); });
+    // Only handed over: one piece's room, used again and again, and no
+    // fingerprint.
+    FileOps::current().replaceAtomicallyFrom(path, [&](const std::function<void(QByteArrayView)>& write) {
+        QByteArray piece;
+        encipherInBlocks(records, piece, false, [&](QByteArray& enciphered) {
+            if (enciphered.size() >= Piece) {
+                write(enciphered);
+                enciphered.resize(0);
+            }
+        });
+        if (!piece.isEmpty())
+            write(piece);
+    });
 }
 
 } // namespace ListFile

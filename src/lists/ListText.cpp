@@ -7,6 +7,10 @@
 
 #include <QFileDevice>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -35,6 +39,30 @@ bool isFieldEnd(char c)
                                    "domande non può contenere."));
 }
 
+// Writers of a record leave this many bytes of room after its last text, so
+// that holdsQuote may read whole blocks.
+constexpr qsizetype QuoteLanes = 16;
+
+// Whether the n bytes at p hold a quote: sixteen at a time, with no call for
+// each of the short texts of a list. Reads up to 15 bytes past them.
+bool holdsQuote(const char* p, qsizetype n)
+{
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    for (qsizetype i = 0; i < n; i += QuoteLanes) {
+        unsigned hits = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), quote)));
+        if (n - i < QuoteLanes)
+            hits &= (1u << (n - i)) - 1;
+        if (hits != 0)
+            return true;
+    }
+    return false;
+#else
+    return std::memchr(p, '"', std::size_t(n)) != nullptr;
+#endif
+}
+
 // A text in quotes at dst, text.size() + 2 bytes. A quote in the text is
 // looked for in the encoded bytes: only the quote itself encodes to 0x22.
 char* writeText(char* dst, const QString& text)
@@ -48,7 +76,7 @@ char* writeText(char* dst, const QString& text)
             throwQuote(); // the quote is named first, as it always was
         throw;
     }
-    if (std::memchr(begin, '"', std::size_t(dst - begin)))
+    if (holdsQuote(begin, dst - begin))
         throwQuote();
     *dst++ = '"';
     return dst;
@@ -131,14 +159,15 @@ void appendNumber(QByteArray& out, double value)
 void appendRecord(QByteArray& out, const QuestionRecord& record)
 {
     const qsizetype start = out.size();
-    // The texts in one go: one resize, one truncation.
+    // The whole record in one go: one resize, one truncation.
     qsizetype room = record.question.size() + 2;
     for (const QString& answer : record.answers)
         room += answer.size() + 3;
+    room += 2 * NumberRoom + 4 + QuoteLanes;
     // Grown geometrically so that appending record after record stays linear.
-    if (out.capacity() < start + room + 1)
-        out.reserve(std::max(start + room + 1, 2 * out.capacity()));
-    out.resize(start + room + 1);
+    if (out.capacity() < start + room)
+        out.reserve(std::max(start + room, 2 * out.capacity()));
+    out.resize(start + room);
     try {
         char* dst = out.data() + start;
         dst = writeText(dst, record.question);
@@ -147,11 +176,12 @@ void appendRecord(QByteArray& out, const QuestionRecord& record)
             dst = writeText(dst, answer);
         }
         *dst++ = ',';
+        dst = writeNumber(dst, record.correct);
+        *dst++ = ',';
+        dst = writeNumber(dst, record.difficulty);
+        *dst++ = '\r';
+        *dst++ = '\n';
         out.truncate(dst - out.constData());
-        appendNumber(out, record.correct);
-        out.append(',');
-        appendNumber(out, record.difficulty);
-        out.append("\r\n");
     } catch (...) {
         out.truncate(start);
         throw;

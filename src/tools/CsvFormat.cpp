@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -163,7 +162,7 @@ void restoreSpaces(char* p, std::size_t n)
 }
 
 // Decoding reads and writes whole blocks of sixteen (Lanes): the bytes of a
-// field are followed by at least Lanes - 1 more of the row (Collector::record
+// field are followed by at least Lanes - 1 more of the row (Collector::fill
 // pads it), and the room for its units by Lanes - 1 more of the allocation.
 constexpr qsizetype Lanes = 16;
 

@@ -17,7 +17,6 @@
 #include <bit>
 #include <array>
 #include <optional>
-#include <vector>
 
 namespace GiftFormat {
 

@@ -55,6 +55,7 @@ void ImportReport::append(ImportReport&& next, qsizetype rowsBefore)
 {
     Q_ASSERT(complete);
     questions.append(std::move(next.questions));
+    next.questions.clear(); // emptied by the move: nothing left to free in parts
     rows.reserve(rows.size() + next.rows.size());
     for (qsizetype row : std::as_const(next.rows))
         rows.append(rowsBefore + row);

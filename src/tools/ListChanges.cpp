@@ -20,7 +20,8 @@ AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
         list = ListFile::read(scratch, path);
     outcome.before = list.size();
     outcome.after = list.size() + records.size();
-    // Formats everything before the file is touched, then replaces it whole.
+    // The file is replaced whole, atomically: a text that cannot be written
+    // leaves it as it was.
     if (list.isEmpty()) {
         ListFile::write(path, records);
     } else {

@@ -4,46 +4,71 @@
 
 namespace RecordTexts {
 
-std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
-                                  qsizetype slack)
+namespace {
+
+std::array<QString*, 5> textsOf(QuestionRecord& record)
 {
-    QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
-                               &record.answers[2], &record.answers[3]};
-    std::array<char16_t*, 5> at{};
+    return {&record.question, &record.answers[0], &record.answers[1], &record.answers[2],
+            &record.answers[3]};
+}
+
+// The units that texts of these sizes take, each with its terminating null.
+qsizetype roomFor(const std::array<qsizetype, 5>& sizes)
+{
     qsizetype total = 0;
     for (qsizetype n : sizes)
         if (n > 0)
             total += n + 1;
+    return total;
+}
+
+// Makes the texts of record of the sizes given, one after another from next
+// on in block, each string with one reference to block that the caller
+// accounts for; notes in at where each text goes. Returns the number of
+// strings made.
+int place(QuestionRecord& record, const std::array<qsizetype, 5>& sizes, QArrayData* block,
+          char16_t* next, std::array<char16_t*, 5>& at)
+{
+    const std::array<QString*, 5> texts = textsOf(record);
+    int strings = 0;
+    for (std::size_t k = 0; k < 5; ++k) {
+        const qsizetype n = sizes[k];
+        if (n <= 0) {
+            *texts[k] = QString::fromLatin1("", 0); // empty, not null, as read from a list
+            continue;
+        }
+        next[n] = u'\0';
+        *texts[k] = QString(QStringPrivate(static_cast<QTypedArrayData<char16_t>*>(block), next, n));
+        at[k] = next;
+        next += n + 1;
+        ++strings;
+    }
+    return strings;
+}
+
+} // namespace
+
+std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
+                                  qsizetype slack)
+{
+    std::array<char16_t*, 5> at{};
+    const qsizetype total = roomFor(sizes);
     if (total == 0) {
-        for (QString* text : texts)
+        for (QString* text : textsOf(record))
             *text = QString::fromLatin1("", 0);
         return at;
     }
     const auto [header, chars] = QTypedArrayData<char16_t>::allocate(total + slack);
     Q_CHECK_PTR(header);
-    bool first = true;
-    char16_t* next = chars;
-    for (int k = 0; k < 5; ++k) {
-        const qsizetype n = sizes[std::size_t(k)];
-        if (n <= 0) {
-            *texts[k] = QString::fromLatin1("", 0); // empty, not null, as read from a list
-            continue;
-        }
-        if (!first)
-            header->ref();
-        first = false;
-        next[n] = u'\0';
-        *texts[k] = QString(QStringPrivate(header, next, n));
-        at[std::size_t(k)] = next;
-        next += n + 1;
-    }
+    // The allocation comes with the first string's reference.
+    for (int strings = place(record, sizes, header, chars, at); strings > 1; --strings)
+        header->ref();
     return at;
 }
 
 void shorten(QuestionRecord& record, const std::array<qsizetype, 5>& sizes)
 {
-    QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
-                               &record.answers[2], &record.answers[3]};
+    const std::array<QString*, 5> texts = textsOf(record);
     for (std::size_t k = 0; k < 5; ++k) {
         // Through the data pointer: the texts share their allocation, and
         // QString's own setters would copy it.
@@ -90,13 +115,8 @@ constexpr qsizetype BlockUnits = 32 * 1024;
 std::array<char16_t*, 5> Arena::allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes,
                                          qsizetype slack)
 {
-    QString* const texts[5] = {&record.question, &record.answers[0], &record.answers[1],
-                               &record.answers[2], &record.answers[3]};
     std::array<char16_t*, 5> at{};
-    qsizetype total = 0;
-    for (qsizetype n : sizes)
-        if (n > 0)
-            total += n + 1;
+    const qsizetype total = roomFor(sizes);
     if (total > 0 && total + slack > m_left) {
         close();
         const qsizetype units = std::max(BlockUnits, total + slack);
@@ -107,19 +127,10 @@ std::array<char16_t*, 5> Arena::allocate(QuestionRecord& record, const std::arra
         m_next = chars;
         m_left = units;
     }
-    for (int k = 0; k < 5; ++k) {
-        const qsizetype n = sizes[std::size_t(k)];
-        if (n <= 0) {
-            *texts[k] = QString::fromLatin1("", 0); // empty, not null, as read from a list
-            continue;
-        }
-        m_next[n] = u'\0';
-        *texts[k] = QString(QStringPrivate(m_block, m_next, n)); // one of the reserved references
-        at[std::size_t(k)] = m_next;
-        m_next += n + 1;
-        m_left -= n + 1;
-        ++m_strings;
-    }
+    // Each string takes one of the references the block holds in reserve.
+    m_strings += place(record, sizes, m_block, m_next, at);
+    m_next += total;
+    m_left -= total;
     return at;
 }
 

@@ -95,30 +95,23 @@ void TestTools::removeDuplicates_data()
     QTest::newRow("empty text repeated") << QStringList{s(""), s("X"), s("")}
                                          << QList<int>{0, 1};
     QTest::newRow("one question") << QStringList{s("Sola")} << QList<int>{0};
-    {
-        // Enough texts for the table of kept texts to grow several times,
-        // with each text repeated far from its first occurrence.
+    // count texts of distinct kinds, each repeated far from its first
+    // occurrence; the first occurrences are kept.
+    const auto repeatedFarApart = [](const char* name, const char* text, int count, int distinct) {
         QStringList many;
         QList<int> first;
-        for (int k = 0; k < 6000; ++k) {
-            many.append(s("Domanda %1?").arg(k % 4000));
-            if (k < 4000)
+        for (int k = 0; k < count; ++k) {
+            many.append(s(text).arg(k % distinct));
+            if (k < distinct)
                 first.append(k);
         }
-        QTest::newRow("thousands of texts, repeats far apart") << many << first;
-    }
-    {
-        // Over a megabyte: the new list is enciphered as the pass goes, with
-        // the keystream made in a thread of its own.
-        QStringList many;
-        QList<int> first;
-        for (int k = 0; k < 30000; ++k) {
-            many.append(s("Una domanda un po' lunga, la numero %1?").arg(k % 20000));
-            if (k < 20000)
-                first.append(k);
-        }
-        QTest::newRow("a list of over a megabyte") << many << first;
-    }
+        QTest::newRow(name) << many << first;
+    };
+    // Enough texts for the table of kept texts to grow several times.
+    repeatedFarApart("thousands of texts, repeats far apart", "Domanda %1?", 6000, 4000);
+    // Over a megabyte: the new list is enciphered as the pass goes, with the
+    // keystream made in a thread of its own.
+    repeatedFarApart("a list of over a megabyte", "Una domanda un po' lunga, la numero %1?", 30000, 20000);
     QTest::newRow("empty list") << QStringList{} << QList<int>{};
 }
 

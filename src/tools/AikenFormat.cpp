@@ -174,12 +174,9 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
 ImportReport read(const QByteArray& bytes, int difficulty)
 {
     ImportReport report;
-    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
     // Questions are blocks of lines between blank lines: after a blank line
     // a reader starting afresh reads what one from the start would.
-    const qsizetype split = body.size() >= TwoParts::threshold() ? TwoParts::afterBlankLine(body) : 0;
-    const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
+    const auto [body, split, encoding] = TwoParts::cut(bytes, TwoParts::afterBlankLine);
     if (split == 0) {
         readQuestions(TextEncoding::decode(body, encoding), difficulty, report);
         return report;

@@ -587,11 +587,8 @@ qsizetype rowBoundary(QByteArrayView body)
 ImportReport read(const QByteArray& bytes)
 {
     ImportReport report;
-    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
+    const auto [body, split, encoding] = TwoParts::cut(bytes, rowBoundary);
     const char delimiter = detectDelimiter(body);
-    const qsizetype split = body.size() >= TwoParts::threshold() ? rowBoundary(body) : 0;
-    const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
     if (split == 0) {
         readRows(body, encoding, delimiter, true, report, body.size());
         return report;

@@ -467,14 +467,11 @@ PartRead readPart(QByteArrayView bytes, TextEncoding::Encoding encoding, int def
 
 ImportReport read(const QByteArray& bytes, int defaultDifficulty)
 {
-    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
     // Questions are separated by blank lines, but a blank line inside the
     // braces of a question does not end it: the first part's reader says
     // whether it ended between questions, and otherwise the file is read
     // whole after all.
-    const qsizetype split = body.size() >= TwoParts::threshold() ? TwoParts::afterBlankLine(body) : 0;
-    const TextEncoding::Encoding encoding = TwoParts::detectEncoding(body, bom, split);
+    const auto [body, split, encoding] = TwoParts::cut(bytes, TwoParts::afterBlankLine);
     if (split > 0) {
         PartRead first, second;
         TwoParts::both([&] { first = readPart(body.first(split), encoding, defaultDifficulty); },
@@ -484,11 +481,7 @@ ImportReport read(const QByteArray& bytes, int defaultDifficulty)
             return std::move(first.report);
         }
     }
-    ImportReport report;
-    const QString text = lineText(body, encoding);
-    Parser parser{text, report, defaultDifficulty, 0, 1, qQNaN(), false, {}};
-    parser.run();
-    return report;
+    return std::move(readPart(body, encoding, defaultDifficulty).report);
 }
 
 } // namespace GiftFormat

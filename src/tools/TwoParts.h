@@ -60,12 +60,37 @@ void both(First&& first, Second&& second)
         std::rethrow_exception(secondError);
 }
 
+// A question file as its readers take it: its bytes after any byte order
+// mark, where a second reader starts (0: one reader reads it whole), and its
+// encoding (see detectEncoding).
+struct Cut {
+    QByteArrayView body;
+    qsizetype split = 0;
+    TextEncoding::Encoding encoding = TextEncoding::Encoding::Utf8;
+};
+
+// Cuts bytes where boundary(body) says a second reader can start, when the
+// file is large enough to be read in parts.
+template<class Boundary>
+Cut cut(QByteArrayView bytes, Boundary boundary);
+
 // The encoding of a file whose bytes after any byte order mark are body: UTF-8
 // with a byte order mark or when the bytes are valid UTF-8, otherwise
 // Windows-1252. Cut at split (0: not cut), the two parts are checked for
 // UTF-8 at once. A cut after a line feed never falls inside a UTF-8
 // sequence, so the whole is UTF-8 when both parts are.
 TextEncoding::Encoding detectEncoding(QByteArrayView body, bool bom, qsizetype split);
+
+template<class Boundary>
+Cut cut(QByteArrayView bytes, Boundary boundary)
+{
+    Cut c;
+    const bool bom = bytes.startsWith(TextEncoding::Utf8Bom);
+    c.body = bytes.sliced(bom ? TextEncoding::Utf8Bom.size() : 0);
+    c.split = c.body.size() >= threshold() ? boundary(c.body) : 0;
+    c.encoding = detectEncoding(c.body, bom, c.split);
+    return c;
+}
 
 // Where a second reader of a text of lines can start: the start of the first
 // line after the middle of text that follows a blank line (one of spaces,

@@ -136,7 +136,7 @@ private Q_SLOTS:
         const ListLock held(path("list.dom"));
         const Run r = run(args);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains("è in uso da un altro editor"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("è in uso da ") && r.err.contains(" su questo computer"), qPrintable(r.err));
         QCOMPARE(TestLists::bytes(path("list.dom")), before);
     }
 

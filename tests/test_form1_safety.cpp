@@ -213,7 +213,7 @@ void TestForm1Safety::lockedListIsLeftAlone() {
     QCOMPARE(bytes(list), before);
     QCOMPARE(a.dialogs.messages().size(), 3);
     for (const auto& m : a.dialogs.messages())
-        QVERIFY2(m.text.contains(s("in uso da un altro editor")), qPrintable(m.text));
+        QVERIFY2(m.text.contains(s("è in uso da ")) && m.text.contains(s(" su questo computer")), qPrintable(m.text));
     QCOMPARE(a.boxTexts(), textsIn(list));
     QCOMPARE(files(a.scratch.path()), QStringList());
 }

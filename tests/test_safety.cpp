@@ -77,7 +77,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void lockIsPrivateAndKeyedByFile();
+    void lockIsBesideTheListAndKeyedByFile();
     void lockedListIsLeftAlone_data();
     void lockedListIsLeftAlone();
     void twoProcessesAppendingKeepEveryQuestion();
@@ -110,29 +110,39 @@ void TestSafety::cleanup() {
     m_dir.reset();
 }
 
-void TestSafety::lockIsPrivateAndKeyedByFile() {
+void TestSafety::lockIsBesideTheListAndKeyedByFile() {
     const QString list = path(QStringLiteral("a.dom"));
     writeList(list, records(1));
     QVERIFY(QFile::link(list, path(QStringLiteral("collegamento.dom"))));
     {
         const ListLock lock(list);
-        QCOMPARE(fileMode(ListLock::directory()), 0700);
-        QCOMPARE(fileMode(ListLock::lockFileFor(list)), 0600);
+        // Hidden beside the list, where every account and computer that sees
+        // the folder sees it, and readable by them.
+        QCOMPARE(ListLock::lockFileFor(list), path(QStringLiteral(".~lock.a.dom#")));
+        QVERIFY(QFileInfo(ListLock::lockFileFor(list)).isFile());
+        QCOMPARE(fileMode(ListLock::lockFileFor(list)) & 0044, 0044);
+        const std::optional<ListLock::Holder> holder = ListLock::holderOf(ListLock::lockFileFor(list));
+        QVERIFY(holder);
+        QCOMPARE(holder->pid, QCoreApplication::applicationPid());
+        QVERIFY(!holder->account.isEmpty());
+        QVERIFY(holder->since.isValid());
         // The same file under another name, and a second lock in the same
-        // process, both wait and then give up with a message.
+        // process, both wait and then give up, naming the holder.
         for (const QString& other : {list, path(QStringLiteral("collegamento.dom")),
                                      m_dir->path() + QStringLiteral("/./a.dom")}) {
             try {
                 ListLock second(other, 50);
                 QFAIL("a second lock on the same list");
             } catch (const ListError& e) {
-                QVERIFY2(e.message().contains(QStringLiteral("in uso da un altro editor")),
+                QVERIFY2(e.message().contains(QStringLiteral("è in uso da %1 su questo computer (dalle ")
+                                                  .arg(holder->account)),
                          qPrintable(e.message()));
             }
         }
         // Another list is free.
         ListLock other(path(QStringLiteral("b.dom")), 0);
     }
+    QVERIFY(!QFileInfo::exists(ListLock::lockFileFor(list)));
     // Released at the end of its scope; a list named twice is locked once.
     const ListLocks both({list, path(QStringLiteral("collegamento.dom"))}, 0);
 }
@@ -172,7 +182,7 @@ void TestSafety::lockedListIsLeftAlone() {
             run();
             QFAIL("the command ran on a locked list");
         } catch (const ListError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("in uso da un altro editor")),
+            QVERIFY2(e.message().contains(QStringLiteral(" su questo computer (dalle ")),
                      qPrintable(e.message()));
         }
         QCOMPARE(bytes(first), before[0]);

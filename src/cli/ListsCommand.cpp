@@ -7,6 +7,9 @@
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListHealth.h"
+#include "ListChange.h"
+#include "ListLock.h"
+#include "ListVersions.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
 
@@ -65,6 +68,12 @@ QString ListsCommand::helpText()
         "      Elenca i problemi della lista, uno per riga.\n"
         "  stats LISTA.dom\n"
         "      Domande per livello, con il premio, e il totale.\n"
+        "  versions LISTA.dom\n"
+        "      Elenca le versioni precedenti della lista, dalla più recente (numero, data,\n"
+        "      autore, computer, comando che l'ha sostituita, domande).\n"
+        "  restore LISTA.dom N\n"
+        "      Rimette la versione N dell'elenco di «versions» al posto della lista; la\n"
+        "      lista com'era diventa a sua volta una versione.\n"
         "\n"
         "Opzioni:\n"
         "  --format csv|aiken|gift   formato del file (altrimenti dall'estensione:\n"
@@ -125,6 +134,8 @@ int ListsCommand::run(const QStringList& arguments)
         printOut(QStringLiteral("quorvo-lists %1").arg(QCoreApplication::applicationVersion()));
         return Success;
     }
+    // A stale lock of another computer taken over is said, not hidden.
+    ListLock::setNoticeHandler([](const QString& message) { printErr(Prefix + message); });
     QStringList args = p.positionalArguments();
     if (args.isEmpty())
         return usage(QStringLiteral("manca il comando."));
@@ -143,6 +154,10 @@ int ListsCommand::run(const QStringList& arguments)
             return check(args);
         if (command == QLatin1String("stats"))
             return stats(args);
+        if (command == QLatin1String("versions"))
+            return versions(args);
+        if (command == QLatin1String("restore"))
+            return restore(args);
     } catch (const ListError& e) {
         printErr(Prefix + e.message());
         return Failed;
@@ -249,7 +264,8 @@ int ListsCommand::importQuestions(const QStringList& args)
         return Refused;
     }
     const ListChanges::AppendOutcome outcome =
-        ListChanges::appendQuestions(scratch(), list, report.questions);
+        ListChanges::appendQuestions(scratch(), list, report.questions,
+                                     QStringLiteral("Importa da %1").arg(displayName(input)));
     printErr(QStringLiteral("Importate %1 domande nella lista «%2»%3: ora ne contiene %4.")
                  .arg(report.questions.size())
                  .arg(displayName(list),
@@ -315,5 +331,57 @@ int ListsCommand::stats(const QStringList& args)
     const ListHealth::Report report = ListHealth::examine(ListFile::read(scratch(), args[0]));
     for (const QString& line : ListHealth::levelLines(report))
         printOut(line);
+    return Success;
+}
+
+int ListsCommand::versions(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("versions"), {}))
+        return usage(m_usageError);
+    if (args.size() != 1)
+        return usage(QStringLiteral("versions vuole LISTA.dom."));
+    const QList<ListVersions::Version> list = ListVersions::versions(args[0]);
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const ListVersions::Version& v = list[k];
+        const QString questions =
+            v.questions < 0 ? QStringLiteral("?")
+                            : (v.questions == 1 ? QStringLiteral("1 domanda")
+                                                : QStringLiteral("%1 domande").arg(v.questions));
+        printOut(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6%7")
+                     .arg(k + 1)
+                     .arg(ListVersions::timeText(v), v.account, v.computer, v.command, questions,
+                          v.damaged ? QStringLiteral("\tdanneggiata") : QString()));
+    }
+    if (list.isEmpty())
+        printErr(QStringLiteral("La lista «%1» non ha versioni precedenti.").arg(displayName(args[0])));
+    else
+        printErr(list.size() == 1 ? QStringLiteral("1 versione precedente.")
+                                  : QStringLiteral("%1 versioni precedenti.").arg(list.size()));
+    return Success;
+}
+
+int ListsCommand::restore(const QStringList& args)
+{
+    if (!allowOnly(QStringLiteral("restore"), {}))
+        return usage(m_usageError);
+    if (args.size() != 2)
+        return usage(QStringLiteral("restore vuole LISTA.dom e il numero della versione."));
+    bool ok = false;
+    const qsizetype number = args[1].toLongLong(&ok);
+    const QList<ListVersions::Version> list = ListVersions::versions(args[0]);
+    if (!ok || number < 1 || number > list.size())
+        return usage(list.isEmpty()
+                         ? QStringLiteral("la lista «%1» non ha versioni precedenti.").arg(displayName(args[0]))
+                         : QStringLiteral("la versione va indicata con un numero da 1 a %1 (vedi "
+                                          "«quorvo-lists versions»).")
+                               .arg(list.size()));
+    const ListVersions::Version& version = list[number - 1];
+    const QByteArray bytes = ListVersions::read(scratch(), version);
+    const ListChange::Result result = ListChange::restore(
+        scratch(), args[0], std::nullopt, bytes,
+        QStringLiteral("Ripristina la versione del %1").arg(ListVersions::timeText(version)));
+    printErr(QStringLiteral("La lista «%1» è tornata alla versione del %2: ora contiene %3 domande.")
+                 .arg(displayName(args[0]), ListVersions::timeText(version))
+                 .arg(result.records.size()));
     return Success;
 }

@@ -32,6 +32,8 @@ private:
     int merge(const QStringList& args);
     int check(const QStringList& args);
     int stats(const QStringList& args);
+    int versions(const QStringList& args);
+    int restore(const QStringList& args);
 
     // A private scratch directory for this run, made on first use.
     const ScratchDir& scratch();

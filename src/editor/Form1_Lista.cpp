@@ -175,8 +175,11 @@ void Form1::restoreChange(bool redo)
     ListChange::Result result;
     try {
         // Only while the file is what this window wrote last.
-        result = ListChange::restore(m_scratch, ListPath, m_shownFingerprint,
-                                     redo ? step.after : step.before);
+        const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
+        result = ListChange::restore(
+            m_scratch, ListPath, m_shownFingerprint, redo ? step.after : step.before,
+            (redo ? QStringLiteral("Ripeti: %1") : QStringLiteral("Annulla: %1")).arg(step.label),
+            kept ? m_records.size() : -1);
     } catch (const StaleListError& e) {
         showStale(e, QStringLiteral("Le modifiche fatte prima in questa finestra non possono più "
                                     "essere annullate né ripetute."));

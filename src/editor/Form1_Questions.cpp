@@ -359,7 +359,7 @@ bool Form1::changeList(const QString& label, const ListChange::Edit& edit)
 {
     try {
         const ListChange::Result result =
-            ListChange::apply(m_scratch, ListPath, m_shownFingerprint, edit);
+            ListChange::apply(m_scratch, ListPath, m_shownFingerprint, edit, label);
         showChanged(result);
         recordChange(label, result.before, result.after);
         return true;

@@ -1,6 +1,8 @@
 #include "FileOps.h"
 
 #include "ListError.h"
+#include "ListLock.h"
+#include "SystemFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@ FileOps g_realOps;
 FileOps* g_current = nullptr;
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr qint64 AtomicPiece = qint64(2) << 20;
 
 // The failures the user can do something about, each in its own words.
 struct KnownError {
@@ -204,6 +207,52 @@ void FileOps::rename(const QString& from, const QString& to)
     removeExisting(from);
 }
 
+void FileOps::keepAs(const QString& from, const QString& to)
+{
+    const QFileInfo source(from);
+    if (source.isSymLink() || !source.isFile())
+        failOn(QStringLiteral("La copia del file"), from, QStringLiteral("non è un file normale"));
+    if (SystemFiles::hardLink(from, to))
+        return;
+    // No links on this file system: a copy, made beside and renamed into
+    // place once whole.
+    QTemporaryFile copy(QFileInfo(to).absolutePath() + QStringLiteral("/.copia-XXXXXX"));
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        failOn(QStringLiteral("La copia del file"), from, in.errorString(), errno);
+    if (!copy.open())
+        failOn(QStringLiteral("La copia del file"), from, copy.errorString(), errno);
+    QByteArray buffer;
+    for (;;) {
+        buffer = in.read(AtomicPiece);
+        if (in.error() != QFileDevice::NoError)
+            failOn(QStringLiteral("La copia del file"), from, in.errorString(), errno);
+        if (buffer.isEmpty())
+            break;
+        writeChecked(copy, buffer);
+    }
+    if (!copy.flush())
+        failOn(QStringLiteral("La copia del file"), from, copy.errorString(), errno);
+    copy.setPermissions(source.permissions());
+    if (!copy.rename(to))
+        failOn(QStringLiteral("La copia del file"), from, copy.errorString(), errno);
+    copy.setAutoRemove(false);
+}
+
+void FileOps::writeShared(const QString& path, QByteArrayView data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        failOn(QStringLiteral("La scrittura del file"), path, file.errorString(), errno);
+    writeChecked(file, data);
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        failOn(QStringLiteral("La scrittura del file"), path, reason, errno);
+    }
+}
+
 namespace {
 
 // The file of replaceAtomically: a temporary file beside path, renamed over
@@ -238,6 +287,7 @@ public:
                 ::sync_file_range(m_file.handle(), m_written, n, SYNC_FILE_RANGE_WRITE); // a hint only
 #endif
             m_written += n;
+            ListLock::keepAlive();
         }
     }
 

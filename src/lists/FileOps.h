@@ -40,6 +40,15 @@ public:
     using Producer = std::function<void(const std::function<void(QByteArrayView)>& write)>;
     virtual void replaceAtomicallyFrom(const QString& path, const Producer& produce);
 
+    // Gives the file at from the new name to as well, so that it outlives
+    // the next replacement of from (a version of a list): a second name of
+    // the same file (a hard link) where the file system allows, otherwise a
+    // copy, complete or not there at all. Never follows a link at from.
+    virtual void keepAs(const QString& from, const QString& to);
+    // Creates the new file path (never replacing one) with data, readable by
+    // whoever can read the folder's lists: shared information, not scratch.
+    virtual void writeShared(const QString& path, QByteArrayView data);
+
     // The seam: the instance every step uses. setCurrent(nullptr) restores
     // the real file system; it returns the previous instance.
     static FileOps& current();

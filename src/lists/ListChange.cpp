@@ -4,6 +4,7 @@
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
+#include "ListVersions.h"
 #include "modCrypt.h"
 #include "ScratchDir.h"
 
@@ -53,7 +54,8 @@ void requireExpected(const ScratchDir& scratch, const QString& path,
 namespace ListChange {
 
 Result apply(const ScratchDir& scratch, const QString& path,
-             const std::optional<ListFingerprint>& expected, const Edit& edit) {
+             const std::optional<ListFingerprint>& expected, const Edit& edit,
+             const QString& command) {
     const ListLock lock(path);
     Result result;
     // Read once: the bytes kept for undo, the fingerprint and the records
@@ -62,24 +64,32 @@ Result apply(const ScratchDir& scratch, const QString& path,
     result.records = ListFile::read(scratch, path, &found, &result.before);
     if (expected && *expected != found)
         throw StaleListError(path, std::move(result.records), found);
+    const qsizetype questionsBefore = result.records.size();
     if (edit)
         edit(result.records);
+    ListVersions::Keeper version(path, command, questionsBefore);
     // Written while it is enciphered.
     FileOps::current().replaceAtomicallyFrom(path, [&](const std::function<void(QByteArrayView)>& piece) {
         result.after = ListFile::encipherList(result.records, &result.fingerprint, piece);
     });
+    version.commit();
     return result;
 }
 
 Result restore(const ScratchDir& scratch, const QString& path,
-               const std::optional<ListFingerprint>& expected, const QByteArray& bytes) {
+               const std::optional<ListFingerprint>& expected, const QByteArray& bytes,
+               const QString& command, qsizetype questionsBefore) {
     const ListLock lock(path);
     Result result;
     result.before = readBytes(path);
     requireExpected(scratch, path, expected, result.before);
     // Read before anything is written: bytes that are not a list stay out.
     result.records = records(scratch, bytes);
+    if (questionsBefore < 0)
+        questionsBefore = records(scratch, result.before).size();
+    ListVersions::Keeper version(path, command, questionsBefore);
     FileOps::current().replaceAtomically(path, bytes);
+    version.commit();
     result.after = bytes;
     result.fingerprint = ListFingerprint::of(bytes);
     return result;
@@ -90,9 +100,26 @@ ListFingerprint createEmpty(const QString& path, bool mustBeMissing) {
     const ListLock lock(path);
     requireRegularFile(path); // it may have appeared while we waited
     FileOps& fs = FileOps::current();
-    if (mustBeMissing && fs.size(path) >= 0)
+    const qint64 size = fs.size(path);
+    if (mustBeMissing && size >= 0)
         return ListFingerprint::ofFile(path);
+    std::optional<ListVersions::Keeper> version;
+    if (size > 0) {
+        qsizetype questions = -1;
+        try {
+            const QByteArray bytes = readBytes(path);
+            if (bytes.size() >= 2)
+                questions = RecordReader(bytes, modCrypt::ListKey).readRest().size();
+            else
+                questions = 0;
+        } catch (const ListError&) {
+            // Not a list that reads: kept all the same, its questions unknown.
+        }
+        version.emplace(path, QStringLiteral("Nuova lista"), questions);
+    }
     fs.replaceAtomically(path, {});
+    if (version)
+        version->commit();
     return ListFingerprint::of({});
 }
 

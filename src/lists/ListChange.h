@@ -43,23 +43,30 @@ using Edit = std::function<void(QList<QuestionRecord>& records)>;
 
 // Under the list's lock (ListLock): reads the list at path; when expected is
 // given and the file no longer matches it, throws StaleListError; otherwise
-// runs edit on the records and puts the new list at path atomically.
+// runs edit on the records, keeps the file as it was as a version
+// (ListVersions) named after command, and puts the new list at path
+// atomically.
 // Throws ListError, with the file unchanged, when the lock cannot be had, the
-// list does not read, edit throws, or a file step fails.
+// list does not read, edit throws, no version can be kept or a file step
+// fails.
 Result apply(const ScratchDir& scratch, const QString& path,
-             const std::optional<ListFingerprint>& expected, const Edit& edit);
+             const std::optional<ListFingerprint>& expected, const Edit& edit,
+             const QString& command = {});
 
 // Under the list's lock: when the file at path still matches expected,
 // puts bytes (an enciphered list, as a Result's before or after held it) at
 // path atomically; otherwise throws StaleListError and writes nothing. Used to
-// take a change back and to make it again.
+// take a change back, to make it again and to restore a version. The file
+// as it was is kept as a version named after command; questionsBefore is
+// the number of questions it holds (-1: read it to count them).
 Result restore(const ScratchDir& scratch, const QString& path,
-               const std::optional<ListFingerprint>& expected, const QByteArray& bytes);
+               const std::optional<ListFingerprint>& expected, const QByteArray& bytes,
+               const QString& command = {}, qsizetype questionsBefore = -1);
 
 // Under the list's lock: puts an empty list at path, creating the file or
 // emptying it. When mustBeMissing, a file that exists by then is left as it
-// is. Refuses a path that is not a regular file. Returns the fingerprint of
-// the file afterwards.
+// is. Refuses a path that is not a regular file. A list that is emptied is
+// kept as a version first. Returns the fingerprint of the file afterwards.
 ListFingerprint createEmpty(const QString& path, bool mustBeMissing = false);
 
 } // namespace ListChange

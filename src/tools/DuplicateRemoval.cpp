@@ -4,6 +4,7 @@
 #include "ListChange.h"
 #include "ListError.h"
 #include "ListLock.h"
+#include "ListVersions.h"
 #include "ListFile.h"
 #include "ListText.h"
 #include "ScratchDir.h"
@@ -104,6 +105,7 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
     ScratchGuard guard({workingCopy, inputCopy, resultFile});
 
     Outcome outcome;
+    qsizetype position = 0; // questions read so far
     ListFingerprint found;
     // The plain text as written to the working copy: the pass reads its
     // records from memory rather than from the input copy on disk.
@@ -135,7 +137,6 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
         ListFile::Encipherer encipherer(plain.size());
         QByteArray after;
         after.reserve(plain.size() + 4096);
-        qsizetype position = 0;
         while (!reader.atEnd()) {
             if (beforeQuestion && !beforeQuestion(position + 1)) {
                 outcome.cancelled = true;
@@ -165,7 +166,9 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
         outcome.after = std::move(after);
     }
 
+    ListVersions::Keeper version(listPath, QStringLiteral("Elimina doppioni"), position);
     ops.replaceAtomically(listPath, outcome.after);
+    version.commit();
     outcome.fingerprint = ListFingerprint::of(outcome.after);
     return outcome;
 }

@@ -3,11 +3,12 @@
 #include "FileOps.h"
 #include "ListFile.h"
 #include "ListLock.h"
+#include "ListVersions.h"
 
 namespace ListChanges {
 
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
-                              const QList<QuestionRecord>& records)
+                              const QList<QuestionRecord>& records, const QString& command)
 {
     // Another editor or program never changes the list in between.
     const ListLock lock(path);
@@ -20,6 +21,7 @@ AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
         list = ListFile::read(scratch, path);
     outcome.before = list.size();
     outcome.after = list.size() + records.size();
+    ListVersions::Keeper version(path, command, outcome.before);
     // The file is replaced whole, atomically: a text that cannot be written
     // leaves it as it was.
     if (list.isEmpty()) {
@@ -28,6 +30,7 @@ AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
         list += records;
         ListFile::write(path, list);
     }
+    version.commit();
     return outcome;
 }
 

@@ -23,9 +23,10 @@ struct AppendOutcome {
 // Appends records at the end of the list at path, creating the list when
 // there is no file at path. Throws ListError, with the file unchanged, when
 // another editor holds the list, the path is not a regular file, the list
-// does not read or a text cannot be written.
+// does not read or a text cannot be written. The list as it was is kept as a
+// version named after command ("Importa da domande.csv").
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
-                              const QList<QuestionRecord>& records);
+                              const QList<QuestionRecord>& records, const QString& command = {});
 
 // "Elimina doppioni" without a window.
 DuplicateRemoval::Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,

@@ -5,6 +5,7 @@
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
+#include "ListVersions.h"
 #include "ScratchDir.h"
 
 namespace ListMerge {
@@ -26,10 +27,13 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
     outcome.added = added.size();
+    ListVersions::Keeper version(
+        first, QStringLiteral("Unisci con «%1»").arg(displayName(second)), records.size());
     records.append(added);
 
     outcome.after = ListFile::encipherList(records, &outcome.fingerprint);
     FileOps::current().replaceAtomically(first, outcome.after);
+    version.commit();
     outcome.texts = ListText::questionTexts(records);
     return outcome;
 }

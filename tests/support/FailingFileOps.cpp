@@ -69,3 +69,15 @@ void FailingFileOps::replaceAtomicallyFrom(const QString& path, const Producer& 
     step("replaceAtomically", path);
     FileOps::replaceAtomicallyFrom(path, produce);
 }
+
+void FailingFileOps::keepAs(const QString& from, const QString& to)
+{
+    step("keepAs", to);
+    FileOps::keepAs(from, to);
+}
+
+void FailingFileOps::writeShared(const QString& path, QByteArrayView data)
+{
+    step("writeShared", path);
+    FileOps::writeShared(path, data);
+}

@@ -24,6 +24,8 @@ public:
     void rename(const QString& from, const QString& to) override;
     void replaceAtomically(const QString& path, QByteArrayView data) override;
     void replaceAtomicallyFrom(const QString& path, const Producer& produce) override;
+    void keepAs(const QString& from, const QString& to) override;
+    void writeShared(const QString& path, QByteArrayView data) override;
 
 private:
     void step(const char* what, const QString& path);

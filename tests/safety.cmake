@@ -12,3 +12,6 @@ add_dependencies(test_safety ListHolder)
 quorvo_add_test(test_form1_safety SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_form1_safety.cpp
   LIBS test_editor editor platform test_doubles tools lists Qt6::Widgets
   LABELS editor gui)
+
+quorvo_add_test(test_shared_folder SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shared_folder.cpp
+  LIBS tools lists LABELS lists tools)

@@ -4,7 +4,13 @@
 #include "ListLock.h"
 #include "TestLists.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include "ListText.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -205,6 +211,167 @@ private Q_SLOTS:
         QVERIFY(r.out.startsWith("Livello  1 (50 Euro): 2\nLivello  2 (100 Euro): 1\n"
                                  "Livello  3 (200 Euro): 0  <- nessuna domanda\n"));
         QVERIFY(r.out.endsWith("Totale: 3\n"));
+    }
+
+    // Two accounts that share the folder append at the same moment, again
+    // and again: every question whose import said it succeeded is in the
+    // list, and an import that was refused said who held the list.
+    void twoAccountsAppendingKeepEveryQuestion()
+    {
+        const int base = 20000;
+        TestLists::writeList(path("comune.dom"), TestLists::records(base));
+        const int rounds = 12;
+        QList<QProcess*> accounts;
+        for (const QString tag : {"anna", "bruno"}) {
+            QString script;
+            for (int k = 1; k <= rounds; ++k) {
+                const QString csv = QString("%1-%2.csv").arg(tag).arg(k);
+                TestLists::writeBytes(m_dir.filePath(csv),
+                                      QString("Domanda di %1 %2;a;b;c;d;1;1\r\n").arg(tag).arg(k).toUtf8());
+                script += QString("\"$0\" import %1 comune.dom 2>err-%1; echo \"%1 $?\"\n").arg(csv);
+            }
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString home = m_dir.filePath("casa-" + tag);
+            QVERIFY(QDir().mkpath(home + "/run"));
+            QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert("HOME", home);
+            env.insert("XDG_RUNTIME_DIR", home + "/run");
+            env.insert("XDG_DATA_HOME", home + "/data");
+            env.insert("XDG_CONFIG_HOME", home + "/config");
+            auto* p = new QProcess(this);
+            p->setProcessEnvironment(env);
+            p->setWorkingDirectory(m_dir.path());
+            p->start("/bin/sh", {"-c", script, QStringLiteral(QUORVO_LISTS_BINARY)});
+            accounts.append(p);
+        }
+        QStringList succeeded;
+        int refused = 0;
+        for (QProcess* p : accounts) {
+            QVERIFY(p->waitForFinished(120000));
+            for (const QString& line : QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+                const QString csv = line.section(' ', 0, 0);
+                const int code = line.section(' ', 1, 1).toInt();
+                const QString err = QString::fromUtf8(TestLists::bytes(m_dir.filePath("err-" + csv)));
+                if (code == 0) {
+                    succeeded.append("Domanda di " + csv.chopped(4).replace('-', ' '));
+                } else {
+                    QCOMPARE(code, 2);
+                    QVERIFY2(err.contains("è in uso da "), qPrintable(err));
+                    ++refused;
+                }
+            }
+            delete p;
+        }
+        QCOMPARE(succeeded.size() + refused, 2 * rounds);
+        const QStringList texts = ListText::questionTexts(TestLists::readList(path("comune.dom")));
+        QCOMPARE(texts.size(), base + succeeded.size());
+        for (const QString& text : succeeded)
+            QVERIFY2(texts.contains(text), qPrintable(text));
+    }
+
+    // Every change of quorvo-lists keeps the list as it was; "versions"
+    // numbers them newest first and "restore" puts one back, itself a change
+    // that can be taken back.
+    void versionsAndRestore()
+    {
+        TestLists::writeList(path("storia.dom"), TestLists::records(4));
+        const QByteArray original = TestLists::bytes(path("storia.dom"));
+        TestLists::writeBytes(path("una.csv"), "Domanda nuova;a;b;c;d;1;1\r\n");
+        QCOMPARE(run({"import", "una.csv", "storia.dom"}).exitCode, 0);
+        const QByteArray imported = TestLists::bytes(path("storia.dom"));
+        QCOMPARE(run({"merge", "storia.dom", "storia.dom"}).exitCode, 0);
+
+        Run r = run({"versions", "storia.dom"});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("1\t") && lines[0].contains("\tUnisci con «storia.dom»\t5 domande"),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("2\t") && lines[1].contains("\tImporta da una.csv\t4 domande"),
+                 qPrintable(lines[1]));
+
+        r = run({"restore", "storia.dom", "2"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(TestLists::bytes(path("storia.dom")), original);
+        r = run({"versions", "storia.dom"});
+        QVERIFY2(r.out.section('\n', 0, 0).contains("Ripristina la versione del "), qPrintable(r.out));
+        QCOMPARE(run({"restore", "storia.dom", "1"}).exitCode, 0); // the merged list again
+        QCOMPARE(run({"restore", "storia.dom", "3"}).exitCode, 0); // the one after the import
+        QCOMPARE(TestLists::bytes(path("storia.dom")), imported);
+
+        const Run wrong = run({"restore", "storia.dom", "99"});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY2(wrong.err.contains("un numero da 1 a 5"), qPrintable(wrong.err));
+
+        // A damaged version is shown as such and never restored.
+        const QString newest = QDir(path(".quorvo-versioni/storia.dom"))
+                                   .entryInfoList({"*.dom"}, QDir::Files, QDir::Name).last().filePath();
+        const QByteArray kept = TestLists::bytes(newest);
+        QFile::remove(newest);
+        TestLists::writeBytes(newest, kept.left(kept.size() / 2));
+        r = run({"versions", "storia.dom"});
+        QVERIFY2(r.out.section('\n', 0, 0).endsWith("\tdanneggiata"), qPrintable(r.out));
+        r = run({"restore", "storia.dom", "1"});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("danneggiata"), qPrintable(r.err));
+        QCOMPARE(TestLists::bytes(path("storia.dom")), imported);
+    }
+
+    // A folder the account cannot write (a read-only share): the list reads
+    // as ever, a change says why it cannot be made and changes nothing.
+    void readOnlyFolderChangesNothing()
+    {
+        const QString folder = m_dir.filePath("sola-lettura");
+        QVERIFY(QDir().mkpath(folder));
+        TestLists::writeList(folder + "/list.dom", TestLists::records(3));
+        TestLists::writeBytes(m_dir.filePath("una.csv"), "Domanda nuova;a;b;c;d;1;1\r\n");
+        const QByteArray before = TestLists::bytes(folder + "/list.dom");
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        QVERIFY(QFile::setPermissions(m_dir.path(), readOnly | QFileDevice::WriteOwner));
+        QFile::setPermissions(m_dir.filePath("una.csv"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        QFile::setPermissions(folder + "/list.dom", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+
+        // The superuser writes anywhere: the command runs as an ordinary
+        // account then, as on a share.
+        QStringList prefix;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (::geteuid() == 0) {
+            if (QStandardPaths::findExecutable("setpriv").isEmpty())
+                QSKIP("running as root without setpriv: no account for which the folder is read-only");
+            const QString home = QDir::tempPath() + "/quorvo-nobody-" + QString::number(QCoreApplication::applicationPid());
+            QDir().mkpath(home);
+            QProcess::execute("chown", {"65534:65534", home});
+            env.insert("HOME", home);
+            env.insert("XDG_RUNTIME_DIR", home);
+            prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(QUORVO_LISTS_BINARY)};
+        }
+        const auto runAs = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(m_dir.path());
+            if (prefix.isEmpty())
+                p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
+            else
+                p.start("setpriv", prefix + args);
+            p.waitForFinished(30000);
+            return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+        };
+        Run r = runAs({"stats", "sola-lettura/list.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.endsWith("Totale: 3\n"));
+        r = runAs({"import", "una.csv", "sola-lettura/list.dom"});
+        QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("non può essere scritta") && r.err.contains("non è stata modificata"),
+                 qPrintable(r.err));
+        QCOMPARE(TestLists::bytes(folder + "/list.dom"), before);
+        QVERIFY(!QFileInfo::exists(folder + "/.quorvo-versioni"));
+        if (!prefix.isEmpty())
+            QDir(env.value("HOME")).removeRecursively();
     }
 
 private:

@@ -196,6 +196,7 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     connect(ui.importa, &QAction::triggered, this, &Form1::importa_Click);
     connect(ui.esporta, &QAction::triggered, this, &Form1::esporta_Click);
     connect(ui.verifica, &QAction::triggered, this, &Form1::verifica_Click);
+    connect(ui.versioni, &QAction::triggered, this, &Form1::versioni_Click);
     connect(ui.annullaModifica, &QAction::triggered, this, &Form1::annullaModifica_Click);
     connect(ui.ripetiModifica, &QAction::triggered, this, &Form1::ripetiModifica_Click);
     ui.annullaModifica->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));

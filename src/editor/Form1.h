@@ -4,6 +4,7 @@
 #include "ListChange.h"
 #include "ListFingerprint.h"
 #include "ListHistory.h"
+#include "ListVersions.h"
 #include "QuestionRecord.h"
 #include "RecentLists.h"
 
@@ -21,6 +22,9 @@ class HealthDialog;
 class ListError;
 class PrinterDevice;
 class QCloseEvent;
+class QFileSystemWatcher;
+class QLabel;
+class QTimer;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
@@ -28,6 +32,7 @@ class QLineEdit;
 class QuestionListModel;
 class ScratchDir;
 class StaleListError;
+class VersionsDialog;
 
 namespace Ui {
 class Form1;
@@ -131,6 +136,9 @@ public Q_SLOTS:
     void esporta_Click();
     // Opens the list check beside the window (modeless).
     void verifica_Click();
+    // Shows the versions kept of the list; one can be restored, as one
+    // change that can be undone.
+    void versioni_Click();
     // Takes the last change of the list back / makes it again, as one
     // change of the file.
     void annullaModifica_Click();
@@ -142,6 +150,8 @@ public Q_SLOTS:
 public:
     // The list check opened last, while it is open; for tests.
     HealthDialog* healthDialog() const;
+    // "Versioni precedenti" while it is open; for tests.
+    VersionsDialog* versionsDialog() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -242,8 +252,36 @@ private:
     void updateHistoryActions();
     void restoreChange(bool redo);
 
+    // --- earlier versions of the list (Form1_Lista.cpp) ---
+    QPointer<VersionsDialog> m_versions;
+    void restoreVersion(const ListVersions::Version& version);
+
     // --- the list check (Form1_Lista.cpp) ---
     QPointer<HealthDialog> m_health;
     QString m_healthPath;                 // the list it was opened on
     QList<QuestionRecord> m_healthRecords; // the records it shows
+
+    // --- changes made by another author (Form1_Watch.cpp) ---
+public:
+    // The notice that says the list was changed elsewhere; for tests.
+    QLabel* changeNotice() const { return m_notice; }
+    // Looks whether the list file was changed by someone else since the
+    // window last showed it, and shows it as it is now if so. Runs on a
+    // notice of the file system and whenever the window becomes active
+    // (network folders may send no notice).
+    void checkChangedElsewhere();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Watches the file of ListPath (and its folder, where a replaced list
+    // appears under its name again).
+    void watchList();
+    void showNotice(const QString& text);
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_watchDelay = nullptr; // gathers the notices of one replacement
+    QLabel* m_notice = nullptr;
+    QTimer* m_noticeTimer = nullptr;
+    bool m_checking = false;
 };

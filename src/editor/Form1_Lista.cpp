@@ -1,5 +1,5 @@
-// The menu "Lista" (undo and redo, import, export, the list check, recent
-// lists) and the ways a list opens from outside the window: the command line
+// The menu "Lista" (undo and redo, earlier versions, import, export, the
+// list check, recent lists) and the ways a list opens from outside the window: the command line
 // and a file dropped on the window.
 #include "Form1.h"
 #include "ui_Form1.h"
@@ -12,6 +12,7 @@
 #include "ListExport.h"
 #include "ListFile.h"
 #include "QuestionListModel.h"
+#include "VersionsDialog.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -308,4 +309,49 @@ void Form1::showCheckedQuestion(int index)
 HealthDialog* Form1::healthDialog() const
 {
     return m_health.data();
+}
+
+// --- earlier versions ---
+
+void Form1::versioni_Click()
+{
+    if (busy() || !requireOpenList())
+        return;
+    const std::optional<QList<QuestionRecord>> records = shownRecords();
+    if (!records)
+        return;
+    VersionsDialog dialog(m_dialogs, m_scratch, ListPath, *records, this);
+    m_versions = &dialog;
+    // The change is the window's, made once the dialog has gone.
+    if (dialog.exec() == QDialog::Accepted && dialog.chosen())
+        restoreVersion(*dialog.chosen());
+}
+
+void Form1::restoreVersion(const ListVersions::Version& version)
+{
+    if (busy() || ListPath.isEmpty())
+        return;
+    const QString label =
+        QStringLiteral("Ripristina la versione del %1").arg(ListVersions::timeText(version));
+    ListChange::Result result;
+    try {
+        // Read again: it is checked as it is now, not as the dialog saw it.
+        const QByteArray bytes = ListVersions::read(m_scratch, version);
+        const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
+        result = ListChange::restore(m_scratch, ListPath, m_shownFingerprint, bytes, label,
+                                     kept ? m_records.size() : -1);
+    } catch (const StaleListError& e) {
+        showStale(e);
+        return;
+    } catch (const ListError& e) {
+        showFailure(e);
+        return;
+    }
+    showChanged(result);
+    recordChange(label, result.before, result.after);
+}
+
+VersionsDialog* Form1::versionsDialog() const
+{
+    return m_versions.data();
 }

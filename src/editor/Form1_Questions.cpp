@@ -176,6 +176,7 @@ bool Form1::openList(const QString& path)
     keepRecords(records, stamp);
     enableEditCommands();
     forgetHistory();
+    watchList();
     m_recentLists.add(path);
     return true;
 }
@@ -213,6 +214,7 @@ void Form1::newlist_Click()
     keepRecords({}, FileStamp::of(path));
     enableEditCommands();
     forgetHistory();
+    watchList();
     m_recentLists.add(path);
 }
 

@@ -163,6 +163,7 @@ void Form1::unisci_Click()
     forgetRecords(); // the next selection reads the merged list
     enableEditCommands();
     m_ui->stampas->setEnabled(true);
+    watchList();
     // Another list became the current one: its history starts here.
     if (intoCurrent)
         recordChange(QStringLiteral("Unisci liste"), outcome.before, outcome.after);

@@ -28,6 +28,13 @@ QString withExtension(const QString& path)
     return path + QStringLiteral(".csv");
 }
 
+void writeQuestions(const QString& path, const QList<QuestionRecord>& records)
+{
+    const QuestionFormat::Format format =
+        QuestionFormat::fromPath(path).value_or(QuestionFormat::Format::Csv);
+    FileOps::current().replaceAtomically(path, QuestionFormat::write(format, records));
+}
+
 bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath)
 {
     const QString chosen = dialogs.saveFile(
@@ -35,10 +42,9 @@ bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& list
     if (chosen.isEmpty())
         return false;
     const QString path = withExtension(chosen);
-    const QuestionFormat::Format format = *QuestionFormat::fromPath(path);
     try {
         const QList<QuestionRecord> records = ListFile::read(scratch, listPath);
-        FileOps::current().replaceAtomically(path, QuestionFormat::write(format, records));
+        writeQuestions(path, records);
         dialogs.message(Title, QStringLiteral("Domande esportate: %1, nel file %2.")
                                    .arg(records.size())
                                    .arg(displayName(path)),

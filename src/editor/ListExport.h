@@ -1,5 +1,8 @@
 #pragma once
 
+#include "QuestionRecord.h"
+
+#include <QList>
 #include <QString>
 
 class Dialogs;
@@ -16,6 +19,10 @@ QString filter();
 
 // The chosen path with ".csv" added when its extension names no format.
 QString withExtension(const QString& path);
+
+// Writes records at path as the question file its extension names (CSV
+// when none does), put in place in one step. Throws ListError.
+void writeQuestions(const QString& path, const QList<QuestionRecord>& records);
 
 // Asks for the file through dialogs, writes it and says how it went. False
 // when the user cancelled or something failed (the message has been shown).

@@ -46,3 +46,12 @@ bool FileStamp::stillMatches() const
     return !now.isEmpty() && now.m_device == m_device && now.m_inode == m_inode
            && now.m_size == m_size && now.m_modifiedNs == m_modifiedNs;
 }
+
+bool FileStamp::sameFileNow() const
+{
+    if (isEmpty())
+        return false;
+    const FileStamp now = of(m_path);
+    return !now.isEmpty() && now.m_device == m_device && now.m_inode == m_inode
+           && now.m_size == m_size && now.m_modifiedNs == m_modifiedNs;
+}

@@ -22,6 +22,11 @@ public:
     // True when path is still the file this stamp was taken of, unchanged.
     // False for an empty stamp and for one taken too soon after a change.
     bool stillMatches() const;
+    // True when path is still this file with the same size and time, also
+    // for a stamp taken just after the file was written. Enough to tell the
+    // file this program wrote last from one put in its place since (a list
+    // is always replaced by a new file), not to trust an unchanged content.
+    bool sameFileNow() const;
 
 private:
     QString m_path;

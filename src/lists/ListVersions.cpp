@@ -183,8 +183,8 @@ void prune(const QString& folder, const Limits& limit)
 Limits limits()
 {
     Limits limit;
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quorvo"),
-                             QStringLiteral("quorvo-authoring"));
+    // The editor's own settings file, which quorvo-lists reads too.
+    const QSettings settings(QStringLiteral("quorvo"), QStringLiteral("quorvo-authoring"));
     bool ok = false;
     const int count = settings.value(QStringLiteral("Versioni/massimo")).toInt(&ok);
     if (ok && count > 0)

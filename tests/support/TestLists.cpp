@@ -79,7 +79,7 @@ QStringList files(const QString& dir)
     const auto entries =
         QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& e : entries)
-        if (!e.endsWith(QStringLiteral(".lock")))
+        if (!e.endsWith(QStringLiteral(".lock")) && !e.startsWith(QStringLiteral(".~lock.")))
             out.append(e);
     return out;
 }

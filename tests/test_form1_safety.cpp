@@ -1,6 +1,7 @@
 // Two editors at once, pasted line breaks, control characters and special
 // files, driven through the main window with scripted dialogs.
 #include "Form1.h"
+#include "ListChange.h"
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
@@ -11,6 +12,7 @@
 #include "ui_Form1.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void staleDelete();
     void staleSave();
     void saveAndDeleteAtOnce();
+    void anotherAuthorsChangeIsNoticed();
     void lockedListIsLeftAlone();
     void pastedLineBreaksBecomeSpaces();
     void controlCharacterRefused();
@@ -171,6 +174,54 @@ void TestForm1Safety::staleSave() {
     QCOMPARE(a.dialogs.messages().size(), 1);
     QCOMPARE(a.fields(), Typed);
     QCOMPARE(a.boxTexts(), textsIn(list));
+}
+
+// Another author changes the open list (here quorvo-lists' way, with no
+// window): the window notices by itself, shows the list as it is now and
+// says so without a modal box; what the author was typing stays, and the
+// changes made before in this window can no longer be undone.
+void TestForm1Safety::anotherAuthorsChangeIsNoticed() {
+    qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+    const QString list = path(QStringLiteral("l.dom"));
+    writeList(list, records(3));
+    Editor b(base());
+    b.open(list);
+    b.ui().Command5->click();
+    b.fill(Typed);
+    b.ui().Command4->click(); // a change of this window, which could be undone
+    QVERIFY(b.ui().annullaModifica->isEnabled());
+    const QStringList typing = {s("In corso"), s("w"), s("x"), s("y"), s("z"), s("2"), s("3")};
+    b.ui().Command5->click();
+    b.fill(typing);
+    const int shownMessages = int(b.dialogs.messages().size());
+
+    const ScratchDir other(path(QStringLiteral("altro")));
+    ListChange::apply(other, list, std::nullopt,
+                      [](QList<QuestionRecord>& r) { r.append(record(s("Da fuori"))); });
+    QTRY_COMPARE_WITH_TIMEOUT(b.boxTexts(), textsIn(list), 5000);
+    QCOMPARE(b.ui().Text1->text(), s("5"));
+    QCOMPARE(b.fields(), typing);
+    QVERIFY(!b.ui().annullaModifica->isEnabled());
+    QCOMPARE(int(b.dialogs.messages().size()), shownMessages);
+    QVERIFY(b.window->changeNotice() && b.window->changeNotice()->isVisibleTo(b.window.get()));
+    QVERIFY2(b.window->changeNotice()->text().contains(s("ora contiene 5 domande")),
+             qPrintable(b.window->changeNotice()->text()));
+
+    // Network folders may send no notice: the window looks again whenever
+    // it is made active, and the look is what checkChangedElsewhere does.
+    ListChange::apply(other, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeFirst(); });
+    b.window->checkChangedElsewhere();
+    QCOMPARE(b.boxTexts(), textsIn(list));
+    QCOMPARE(b.ui().Text1->text(), s("4"));
+
+    // The window's own change is no change elsewhere.
+    b.ui().Command4->click();
+    b.window->changeNotice()->hide();
+    QTest::qWait(600);
+    b.window->checkChangedElsewhere();
+    QVERIFY(!b.window->changeNotice()->isVisible());
+    QCOMPARE(b.boxTexts(), textsIn(list));
+    QVERIFY(b.ui().annullaModifica->isEnabled());
 }
 
 // A saves a new question while B, showing the list as it was, deletes row 0:

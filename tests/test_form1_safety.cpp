@@ -11,7 +11,11 @@
 #include "EditorFixture.h"
 #include "ui_Form1.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QListView>
+#include "QtDialogs.h"
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +52,7 @@ private Q_SLOTS:
     void staleSave();
     void saveAndDeleteAtOnce();
     void anotherAuthorsChangeIsNoticed();
+    void openDialogHidesLocksAndVersions();
     void lockedListIsLeftAlone();
     void pastedLineBreaksBecomeSpaces();
     void controlCharacterRefused();
@@ -222,6 +227,34 @@ void TestForm1Safety::anotherAuthorsChangeIsNoticed() {
     QVERIFY(!b.window->changeNotice()->isVisible());
     QCOMPARE(b.boxTexts(), textsIn(list));
     QVERIFY(b.ui().annullaModifica->isEnabled());
+}
+
+// The real open dialog of the lists, told to show hidden files too, shows
+// the list but neither its lock file nor the folder of its versions.
+void TestForm1Safety::openDialogHidesLocksAndVersions() {
+    writeList(path(QStringLiteral("l.dom")), records(1));
+    writeBytes(path(QStringLiteral(".~lock.l.dom#")), "1\nx\ny\n");
+    QVERIFY(QDir().mkpath(path(QStringLiteral(".quorvo-versioni/l.dom"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral(".altra"))));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QTRY_VERIFY(view && view->model()->rowCount(view->rootIndex()) >= 2);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            shown.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        dialog->reject();
+    });
+    QtDialogs dialogs(nullptr);
+    dialogs.openFile(s("Carica lista domande:"), s("Lista Domande|*.dom"));
+    QDir::setCurrent(before);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{s(".altra"), s("l.dom")}));
 }
 
 // A saves a new question while B, showing the list as it was, deletes row 0:

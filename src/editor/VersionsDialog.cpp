@@ -174,9 +174,10 @@ VersionsDialog::VersionsDialog(Dialogs& dialogs, const ScratchDir& scratch, cons
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tableCaption);
-    layout->addWidget(m_table, 3);
+    // As much room for the versions (up to a hundred) as for the differences.
+    layout->addWidget(m_table, 1);
     layout->addWidget(m_status);
-    layout->addLayout(comparison, 4);
+    layout->addLayout(comparison, 1);
     layout->addLayout(buttons);
 
     setTabOrder(m_table, m_onlyInVersion);

@@ -70,9 +70,9 @@ private:
     QList<QuestionRecord> m_current;
     QList<ListVersions::Version> m_versions;
     int m_row = -1;
-    bool m_read = false;                 // the selected version read to its end
-    QByteArray m_bytes;                  // its file, when it read
-    QList<QuestionRecord> m_records;     // its questions, when it read
+    bool m_read = false;             // the selected version read to its end
+    QByteArray m_bytes;              // its file, when it read
+    QList<QuestionRecord> m_records; // its questions, when it read
     std::optional<ListVersions::Version> m_chosen;
 
     QTableWidget* m_table = nullptr;

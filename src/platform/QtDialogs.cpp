@@ -1,8 +1,39 @@
 #include "QtDialogs.h"
 
+#include "ListLock.h"
+#include "ListVersions.h"
+
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
+
+namespace {
+
+// The files the program keeps beside the lists of a shared folder, the lock
+// of a list in use and the folder of its versions, are not for the user to
+// open (nor to see, when the dialog is told to show hidden files).
+class WithoutListHelpers : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const QModelIndex index = sourceModel()->index(row, 0, parent);
+        const QString name = index.data(QFileSystemModel::FileNameRole).toString();
+        return !QtDialogs::isListHelper(name);
+    }
+};
+
+} // namespace
+
+bool QtDialogs::isListHelper(const QString& fileName)
+{
+    return ListLock::isLockFileName(fileName) ||
+           fileName == QLatin1String(ListVersions::FolderName);
+}
 
 QString QtDialogs::toQtFilter(const QString& filter)
 {
@@ -54,6 +85,8 @@ QString QtDialogs::openFile(const QString& title, const QString& filter, const Q
     QFileDialog dialog(m_parent, title, QString(), toQtFilter(filter));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog only; a native one hides them as hidden files.
+    dialog.setProxyModel(new WithoutListHelpers(&dialog));
     if (!initialName.isEmpty())
         dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -22,6 +22,9 @@ public:
 
     // "Lista Domande|*.dom" as Qt writes it: "Lista Domande (*.dom)".
     static QString toQtFilter(const QString& filter);
+    // The lock file of a list and the folder of its versions, which the
+    // open dialog of the lists does not show.
+    static bool isListHelper(const QString& fileName);
 
 private:
     QPointer<QWidget> m_parent;

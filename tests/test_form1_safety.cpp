@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QProcess>
 #include <QFileDialog>
 #include <QListView>
 #include "QtDialogs.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void saveAndDeleteAtOnce();
     void anotherAuthorsChangeIsNoticed();
     void openDialogHidesLocksAndVersions();
+    void windowAndAnotherAccountKeepEveryQuestion();
     void lockedListIsLeftAlone();
     void pastedLineBreaksBecomeSpaces();
     void controlCharacterRefused();
@@ -227,6 +229,58 @@ void TestForm1Safety::anotherAuthorsChangeIsNoticed() {
     QVERIFY(!b.window->changeNotice()->isVisible());
     QCOMPARE(b.boxTexts(), textsIn(list));
     QVERIFY(b.ui().annullaModifica->isEnabled());
+}
+
+// The window saves question after question while a program of another
+// account (its own home and runtime folder) appends to the same list at the
+// same time: every question of both is in the list. A Salva that meets the
+// other's change is refused, the list shown again and the fields kept, and
+// the author saves again.
+void TestForm1Safety::windowAndAnotherAccountKeepEveryQuestion() {
+    const QString list = path(QStringLiteral("comune.dom"));
+    writeList(list, records(2000));
+    ListLock::setDefaultWaitMs(2000);
+    Editor a(base());
+    a.open(list);
+
+    constexpr int N = 20;
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = path(QStringLiteral("casa-bruno"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/run")));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QStringLiteral(LIST_HOLDER),
+                {QStringLiteral("append"), list, home + QStringLiteral("/scratch"), QStringLiteral("B"),
+                 QString::number(N)});
+    QVERIFY(other.waitForReadyRead(10000));
+
+    int refusals = 0;
+    for (int k = 1; k <= N; ++k) {
+        a.ui().Command5->click();
+        a.fill({QStringLiteral("A %1").arg(k), s("a"), s("b"), s("c"), s("d"), s("1"), s("1")});
+        int tries = 0;
+        while (!textsIn(list).contains(QStringLiteral("A %1").arg(k))) {
+            QVERIFY(++tries < 50);
+            const qsizetype shown = a.dialogs.messages().size();
+            a.ui().Command4->click();
+            if (a.dialogs.messages().size() > shown) {
+                ++refusals;
+                QCOMPARE(a.fields()[0], QStringLiteral("A %1").arg(k)); // kept for the next try
+            }
+        }
+    }
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitCode(), 0);
+    const QStringList texts = textsIn(list);
+    QCOMPARE(texts.size(), 2000 + 2 * N);
+    for (int k = 1; k <= N; ++k) {
+        QVERIFY(texts.contains(QStringLiteral("A %1").arg(k)));
+        QVERIFY(texts.contains(QStringLiteral("B %1").arg(k)));
+    }
+    qInfo("%d Salva met the other's change and were made again", refusals);
 }
 
 // The real open dialog of the lists, told to show hidden files too, shows

@@ -2,6 +2,7 @@
 
 #include "ui_Form1.h"
 
+#include "ListLock.h"
 #include "Prizes.h"
 
 #include "FieldText.h"
@@ -212,9 +213,14 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->installEventFilter(this);
     refreshRecentLists();
+    // A stale lock of another computer taken over is said, without a box.
+    ListLock::setNoticeHandler([this](const QString& message) { showNotice(message); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    ListLock::setNoticeHandler({});
+}
 
 void Form1::Form_Load()
 {

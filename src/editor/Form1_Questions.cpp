@@ -13,6 +13,7 @@
 #include "FieldText.h"
 #include "FileOps.h"
 #include "ListChange.h"
+#include <QLabel>
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
@@ -376,6 +377,9 @@ bool Form1::changeList(const QString& label, const ListChange::Edit& edit)
 
 void Form1::showChanged(const ListChange::Result& result)
 {
+    // A notice of an earlier change elsewhere no longer tells the state.
+    if (m_notice)
+        m_notice->hide();
     showList(result.records);
     m_shownFingerprint = result.fingerprint;
     keepRecords(result.records, FileStamp::of(ListPath));

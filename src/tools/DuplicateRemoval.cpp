@@ -153,6 +153,7 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
             }
             ListText::appendRecord(kept, record);
             if (kept.size() - written >= WriteBlock) {
+                ListLock::keepAlive(); // a long pass in the window: the lock stays fresh
                 writeChecked(*result, QByteArrayView(kept).sliced(written));
                 encipherer.encipher(QByteArrayView(kept).sliced(written), after);
                 written = kept.size();

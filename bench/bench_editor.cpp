@@ -4,7 +4,6 @@
 // pays at least once per command.
 #include "Form1.h"
 #include "ListFile.h"
-#include "ListMemory.h"
 #include "ListText.h"
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
@@ -160,8 +159,6 @@ BENCHMARK(BM_Delete)->SIZES;
 
 int main(int argc, char** argv)
 {
-    // The memory policy of the programs (their main sets it first).
-    ListMemory::keepForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,16 +1,13 @@
 // Export and import of questions and "Verifica lista", each timed as a ratio
 // to one decipher-and-read (ListFile::read) of the same list in the same run;
-// near-duplicate grouping at two sizes to show that it grows linearly.
+// the list check at two sizes to show that it grows linearly.
 //
 // The ratios come from pairs: each operation is timed right after a read, so
 // that whatever else the shared machine does at a time falls on both sides
-// of a ratio alike, and the ratio quoted is the median of those pairs. (The
-// fastest of each side alone favours the read: one thread finds a quiet
-// moment more often than two threads at once.)
+// of a ratio alike, and the ratio quoted is the median of those pairs.
 #include "ListChanges.h"
 #include "ListFile.h"
 #include "ListHealth.h"
-#include "ListMemory.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
 
@@ -56,7 +53,7 @@ struct Fixture {
     QTemporaryDir dir;
     ScratchDir scratch{dir.path() + s("/scratch")};
     std::map<int, QString> lists;
-    std::map<int, QStringList> texts;
+    std::map<int, QList<QuestionRecord>> records;
     std::map<int, QByteArray> exported; // format -> bytes of the 100,000 list
 
     QString list(int n)
@@ -65,10 +62,9 @@ struct Fixture {
         if (it != lists.end())
             return it->second;
         const QString path = dir.path() + s("/list%1.dom").arg(n);
-        const QList<QuestionRecord> records = makeList(n);
-        ListFile::write(path, records);
-        for (const QuestionRecord& r : records)
-            texts[n].append(r.question);
+        const QList<QuestionRecord> made = makeList(n);
+        ListFile::write(path, made);
+        records[n] = made;
         return lists[n] = path;
     }
 };
@@ -88,9 +84,9 @@ void BM_Read(benchmark::State& state)
 
 void BM_NearDuplicates(benchmark::State& state)
 {
-    const QStringList& texts = fx->texts[int(state.range(0))];
+    const QList<QuestionRecord>& records = fx->records[int(state.range(0))];
     for (auto _ : state)
-        benchmark::DoNotOptimize(ListHealth::nearDuplicateGroups(texts));
+        benchmark::DoNotOptimize(ListHealth::examine(records));
 }
 
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -114,8 +110,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    // The memory policy of the programs (their main sets it first).
-    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
@@ -216,7 +210,7 @@ int main(int argc, char** argv)
 
     auto t = [&](const std::string& key) { return reporter.seconds[key]; };
     const double small = t("near/10000"), large = t("near/" + std::to_string(Big));
-    std::printf("\nNear-duplicate grouping: %.2f ms at 10,000, %.2f ms at 100,000; "
+    std::printf("\nList check with near-duplicate grouping: %.2f ms at 10,000, %.2f ms at 100,000; "
                 "per question 100,000 / 10,000 = %.2fx (linear: about 1x)\n",
                 small * 1e3, large * 1e3, small > 0 ? (large / Big) / (small / 10000) : 0.0);
     return 0;

@@ -6,7 +6,6 @@
 #include "ListFile.h"
 #include "ListFingerprint.h"
 #include "ListLock.h"
-#include "ListMemory.h"
 #include "ListText.h"
 #include "ListVersions.h"
 #include "ScratchDir.h"
@@ -201,8 +200,6 @@ BENCHMARK(BM_Lock)->OPTIONS;
 BENCHMARK(BM_Version)->OPTIONS;
 
 int main(int argc, char** argv) {
-    // The memory policy of the programs (their main sets it first).
-    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -6,7 +6,6 @@
 // memory per question with a 1,000,000-question list open (a child process).
 #include "Form1.h"
 #include "ListFile.h"
-#include "ListMemory.h"
 #include "ListText.h"
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
@@ -384,8 +383,6 @@ double memoryPerQuestion(const char* self, const QString& path, int n)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the editor's main does.
-    ListMemory::keepForReuse();
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0)
         return memoryChild(QFile::decodeName(argv[2]));

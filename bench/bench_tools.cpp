@@ -7,7 +7,6 @@
 #include "FileOps.h"
 #include "ListError.h"
 #include "ListFile.h"
-#include "ListMemory.h"
 #include "ListMerge.h"
 #include "ListSearch.h"
 #include "ListText.h"
@@ -226,8 +225,6 @@ void checkAgainstReference(int n)
 
 int main(int argc, char** argv)
 {
-    // The memory policy of the programs (their main sets it first).
-    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

@@ -1,7 +1,6 @@
 #include "Fonts.h"
 #include "Form1.h"
 #include "ListError.h"
-#include "ListMemory.h"
 #include "QtDialogs.h"
 #include "ScratchDir.h"
 #include "ScratchLocation.h"
@@ -18,14 +17,7 @@
 
 int main(int argc, char* argv[])
 {
-    // Large lists: each command reuses the memory of the last one.
-    ListMemory::keepForReuse();
     QApplication app(argc, argv);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app,
-                     [](Qt::ApplicationState state) {
-                         if (state != Qt::ApplicationActive)
-                             ListMemory::giveBack();
-                     });
     // Where the settings (the recent lists) are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("quorvo"));
     QCoreApplication::setApplicationName(QStringLiteral("quorvo-authoring"));

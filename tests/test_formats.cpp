@@ -13,12 +13,12 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
-#include "TwoParts.h"
 #include "TestLists.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -30,6 +30,20 @@
 using QuestionFormat::Format;
 
 namespace {
+
+// Appends text in UTF-8 to out through the writers' own encoder.
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    char* const begin = QuestionFormat::appendRoom(out, 3 * text.size());
+    out.truncate(QuestionFormat::writeUtf8(begin, text) - out.constData());
+}
+
+QString unescapeGift(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    out.truncate(GiftFormat::unescapeInto(text, out.data()) - out.constData());
+    return out;
+}
 
 QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty)
 {
@@ -84,6 +98,52 @@ QJsonArray rowsAsJson(const QList<QuestionRecord>& records)
         rows.append(row);
     }
     return rows;
+}
+
+// A random text of up to maxSize units from pieces that the checks and the
+// readers treat each in their own way.
+QString randomText(QRandomGenerator& random, int maxSize)
+{
+    static const QStringList pieces{
+        QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral(" "), QStringLiteral("è"),
+        QStringLiteral("€"), QStringLiteral("\""), QStringLiteral(";"), QStringLiteral(","),
+        QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\t"),
+        QString(QChar(0x2028)), QString(QChar(0x85)), QString(QChar(0x81)), QString(QChar(0x7F)),
+        QString(QChar(0x03A9)), QStringLiteral("\U0001F600"), QString(QChar(0xD800)),
+        QStringLiteral("parola "), QStringLiteral("ÿþ")};
+    QString text;
+    const int n = int(random.bounded(maxSize + 1));
+    while (text.size() < n)
+        text += pieces[random.bounded(pieces.size())];
+    return text;
+}
+
+// prepare without the look that lets plain questions skip the checks.
+QuestionCheck::Result preparedInFull(QuestionRecord r)
+{
+    QuestionCheck::Result result;
+    r.question = QuestionCheck::joinLines(r.question);
+    for (QString& a : r.answers)
+        a = QuestionCheck::joinLines(a);
+    result.problems = QuestionCheck::saveProblems(r) + QuestionCheck::controlCharacters(r);
+    if (result.problems.isEmpty()) {
+        r.question = QuestionCheck::replaceQuotes(r.question);
+        for (QString& a : r.answers)
+            a = QuestionCheck::replaceQuotes(a);
+    }
+    result.record = r;
+    return result;
+}
+
+// A field as a plain RFC 4180 writer writes it, quoted also now and then
+// when it need not be.
+QByteArray csvField(const QByteArray& utf8, char delimiter, bool quoteAnyway)
+{
+    const bool needs = utf8.contains(delimiter) || utf8.contains('"') || utf8.contains('\r')
+                       || utf8.contains('\n');
+    if (!needs && !quoteAnyway)
+        return utf8;
+    return '"' + QByteArray(utf8).replace("\"", "\"\"") + '"';
 }
 
 bool sameReport(const ImportReport& a, const ImportReport& b)
@@ -171,7 +231,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QByteArray out("prima");
         out.squeeze();
-        QuestionFormat::appendUtf8(out, text);
+        appendUtf8(out, text);
         QCOMPARE(out, "prima" + text.toUtf8());
     }
 
@@ -352,9 +412,8 @@ private Q_SLOTS:
         }
     }
 
-    // Spaces go to the parser as stand-in bytes unless the file holds those
-    // bytes itself (þ and ÿ in Windows-1252); met only after many rows, the
-    // file is read again from its start, and nothing is read twice.
+    // Spaces at either end of a field are text, beside þ and ÿ of
+    // Windows-1252 far into the file; nothing is read twice.
     void standInBytesFarIntoTheFile()
     {
         const QByteArray filler("d,a,b,c,d,1,1\r\n");
@@ -368,6 +427,69 @@ private Q_SLOTS:
         QCOMPARE(report.questions.back().answers[1], QStringLiteral("b "));
     }
 
+    // The checks of a question as read, against the full checks alone, over
+    // random questions: the look that lets plain texts skip them changes no
+    // outcome.
+    void prepareMatchesTheFullChecks()
+    {
+        QRandomGenerator random(20261213);
+        const double numbers[] = {0, 1, 2, 4, 5, 15, 16, 2.5, -1, qQNaN()};
+        for (int i = 0; i < 20000; ++i) {
+            QuestionRecord r;
+            r.question = randomText(random, 40);
+            for (QString& a : r.answers)
+                a = randomText(random, i % 2 ? 30 : 6);
+            r.correct = numbers[random.bounded(i % 3 ? 4 : 10)];
+            r.difficulty = numbers[random.bounded(i % 3 ? 6 : 10)];
+            const QuestionCheck::Result got = QuestionCheck::prepare(r);
+            const QuestionCheck::Result expected = preparedInFull(r);
+            QCOMPARE(got.problems, expected.problems);
+            if (got.accepted())
+                QCOMPARE(got.record, expected.record);
+        }
+    }
+
+    // Random rows as a plain RFC 4180 writer writes them, against the
+    // questions that the texts and numbers make one by one.
+    void csvReaderMatchesItsRows()
+    {
+        QRandomGenerator random(4180);
+        const QByteArray numbers[] = {"1", "2", "04", "15", " 3", "3 ", "2,0", "1.5", "x", "", "16", "0"};
+        for (int file = 0; file < 300; ++file) {
+            const char delimiter = ";,\t"[file % 3];
+            QByteArray csv;
+            ImportReport expected;
+            const int rows = 1 + int(random.bounded(30));
+            for (int row = 1; row <= rows; ++row) {
+                QuestionRecord r;
+                QByteArrayList cells;
+                for (int k = 0; k < 5; ++k) {
+                    QString text = randomText(random, 12);
+                    // A lone surrogate has no UTF-8; the tab is the delimiter there.
+                    text.remove(QChar(0xD800));
+                    if (delimiter == '\t')
+                        text.remove(u'\t');
+                    (k == 0 ? r.question : r.answers[std::size_t(k - 1)]) = text;
+                    cells.append(csvField(text.toUtf8(), delimiter, random.bounded(4) == 0));
+                }
+                for (int k = 0; k < 2; ++k) {
+                    // The first row's numbers are digits: it is no header.
+                    const QByteArray cell = row == 1 ? QByteArray("1") : numbers[random.bounded(12)];
+                    QString t = QString::fromUtf8(cell).trimmed().replace(u',', u'.');
+                    bool ok = false;
+                    const double value = t.toDouble(&ok);
+                    (k == 0 ? r.correct : r.difficulty) = ok ? value : qQNaN();
+                    cells.append(csvField(cell, delimiter, false));
+                }
+                csv += cells.join(delimiter) + (random.bounded(2) ? "\r\n" : "\n");
+                expected.addQuestion(row, r);
+            }
+            const ImportReport report = CsvFormat::read(csv);
+            QVERIFY2(sameReport(report, expected),
+                     qPrintable(QString::fromUtf8(csv) + u'\n' + report.refusedLines().join(u'\n')));
+        }
+    }
+
     void brokenQuotingStopsTheImport()
     {
         const ImportReport report = CsvFormat::read("a;b;c;d;e;1;1\r\n\"open;b;c;d;e;1;1\r\n");
@@ -376,81 +498,11 @@ private Q_SLOTS:
         QCOMPARE(report.refused.back().row, 2);
     }
 
-    void readingInPartsGivesTheSameReport_data()
-    {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QByteArray>("filler");
-        QTest::addColumn<QByteArray>("tricky");
-        const QByteArray csvHead = "Domanda;Possibilit\xC3\xA0 1;P2;P3;P4;Risposta corretta;Difficolt\xC3\xA0\r\n";
-        QTest::newRow("csv") << int(Format::Csv) << csvHead << QByteArray("d;a;b;c;d;1;1\r\n")
-                             << QByteArray("\"due\r\nrighe\n\n\";\" a \";\"\"\"q\"\"\";c;d;2;3\r\n"
-                                           "x;a;b;c\r\n"
-                                           " sp ;a ;\tb\t;c;d;1;1\r\n\r\n"
-                                           "\"tre\n\n\nrighe; \"\"\";a;b;c;d;9;1\n"
-                                           "l\xC3\xA0;\xE2\x82\xAC;b;c;d;4;15\r\n");
-        QTest::newRow("csv windows-1252 with the stand-in bytes")
-            << int(Format::Csv) << QByteArray("Domanda,A,B,C,D,Risposta corretta,Difficolt\xE0\r\n")
-            << QByteArray("d,a,b,c,d,1,1\r\n")
-            << QByteArray("\"\xFF e \xFE\",  a,b ,c,d,2,2\r\n\"x\ny\",\xE8,b,c,d,3,3\r\n");
-        QTest::newRow("csv tab") << int(Format::Csv) << QByteArray() << QByteArray("d\ta\tb\tc\td\t1\t1\n")
-                                 << QByteArray(" d \t a \t\"b\nb\"\tc\td\t2\t2\n\ttoo\tfew\n");
-        QTest::newRow("csv broken quote") << int(Format::Csv) << csvHead << QByteArray("d;a;b;c;d;1;1\r\n")
-                                          << QByteArray("d;a;b;c;d;1;1\r\n\"aperta;a;b;c;d;1;1\r\n");
-        QTest::newRow("csv quote inside a field") << int(Format::Csv) << csvHead << QByteArray("d;a;b;c;d;1;1\r\n")
-                                                  << QByteArray("d;a\"\"b;b;c;d;1;1\r\n");
-        QTest::newRow("aiken") << int(Format::Aiken) << QByteArray("\xEF\xBB\xBF")
-                               << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: A\n\n")
-                               << QByteArray("Su due\r\nrighe?\r\nA) \xC3\xA0\r\nB) b\r\nC) c\r\nD) d\r\nANSWER: d\r\n \t\r\n"
-                                             "Senza risposta\nA. a\nB. b\nC. c\nD. d\n\n\n\n"
-                                             "\xEF\xBB\xBF" "Con BOM?\nA. a\nB. b\nC. c\nD. d\nANSWER: B\n\n"
-                                             "Tre?\nA. a\nB. b\nC. c\nANSWER: C\n\n");
-        const QByteArray giftFiller = "// difficolt\xC3\xA0: 3\nD? {=a ~b ~c ~d}\n\n";
-        QTest::newRow("gift") << int(Format::Gift) << QByteArray("\xEF\xBB\xBF$CATEGORY: prova\n\n") << giftFiller
-                              << QByteArray("// difficolt\xC3\xA0: 9\r\n::t:: Con titolo {\r\n\r\n=a # giusto\r\n~b\r\n\r\n~c\r\n~d\r\n}\r\n\r\n"
-                                            "// difficolt\xC3\xA0: 4\n\n\nAttesa? {~a =b ~c ~d}\n\n"
-                                            "Una riga lunga, che finisce a capo\\\n\ndopo? {~a =b ~c ~d}\n\n"
-                                            "Senza graffe\n\nTre? {=a ~b ~c}\r\r"
-                                            "Escape \\{ \\} \\= ? {\n=l\xC3\xA0 \\~\n~\\#b\n~c\n~d\n}\n\n");
-        QTest::newRow("gift open brace") << int(Format::Gift) << QByteArray() << giftFiller
-                                         << QByteArray("Aperta? {=a ~b\n\n~c ~d\n\n");
-        QTest::newRow("aiken windows-1252") << int(Format::Aiken) << QByteArray()
-                                            << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: A\n\n")
-                                            << QByteArray("Citt\xE0?\nA. \x80\nB. b\nC. c\nD. d\nANSWER: A\n\n");
-    }
+    void largeFileReadsAsItsQuestions_data() { roundTripIsByteForByte_data(); }
 
-    // A large file is read in two parts at once, cut after the middle; the
-    // cut is moved across rows that a careless cut would split or misread.
-    void readingInPartsGivesTheSameReport()
-    {
-        QFETCH(int, format);
-        QFETCH(QByteArray, head);
-        QFETCH(QByteArray, filler);
-        QFETCH(QByteArray, tricky);
-        const qsizetype saved = TwoParts::threshold();
-        auto restore = qScopeGuard([saved] { TwoParts::setThreshold(saved); });
-        constexpr int Fillers = 24;
-        for (int before = 0; before <= Fillers; ++before) {
-            const QByteArray text = head + filler.repeated(before) + tricky + filler.repeated(Fillers - before);
-            TwoParts::setThreshold(std::numeric_limits<qsizetype>::max());
-            const ImportReport whole = QuestionFormat::read(Format(format), text, 7);
-            TwoParts::setThreshold(1);
-            const ImportReport parts = QuestionFormat::read(Format(format), text, 7);
-            QVERIFY(whole.questionsRead >= (whole.complete ? Fillers : before));
-            QVERIFY2(sameReport(parts, whole),
-                     qPrintable(QStringLiteral("%1 rows before: %2 / %3\n%4\n---\n%5")
-                                    .arg(before)
-                                    .arg(parts.summary(), whole.summary(),
-                                         parts.refusedLines().join(u'\n'),
-                                         whole.refusedLines().join(u'\n'))));
-        }
-    }
-
-    void writingInPartsGivesTheSameFile_data() { roundTripIsByteForByte_data(); }
-
-    // A large list is written in two halves at once: byte for byte the file
-    // of one writer, an odd number of questions included.
-    void writingInPartsGivesTheSameFile()
+    // Read back, a file of some blocks gives what each question gives on its
+    // own, an odd number of questions included.
+    void largeFileReadsAsItsQuestions()
     {
         QFETCH(int, format);
         QFETCH(char, delimiter);
@@ -458,14 +510,7 @@ private Q_SLOTS:
         for (int k = 0; k < 401; ++k)
             list += trickyList(false);
         list.append(trickyList(false).front());
-        const qsizetype saved = TwoParts::threshold();
-        auto restore = qScopeGuard([saved] { TwoParts::setThreshold(saved); });
-        TwoParts::setThreshold(std::numeric_limits<qsizetype>::max());
         const QByteArray whole = QuestionFormat::write(Format(format), list, delimiter);
-        TwoParts::setThreshold(1);
-        QCOMPARE(QuestionFormat::write(Format(format), list, delimiter), whole);
-        // Read back by one reader, a file of some blocks gives what each
-        // question gives on its own.
         const QList<QuestionRecord> one =
             QuestionFormat::read(Format(format), QuestionFormat::write(Format(format), trickyList(false), delimiter), 6).questions;
         QList<QuestionRecord> expected;
@@ -473,42 +518,7 @@ private Q_SLOTS:
             expected += one;
         expected.append(one.front());
         QVERIFY(whole.size() > 2 * 64 * 1024);
-        TwoParts::setThreshold(std::numeric_limits<qsizetype>::max());
         QCOMPARE(QuestionFormat::read(Format(format), whole, 6).questions, expected);
-    }
-
-    void cutAfterABlankLine_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("cut");
-        QTest::newRow("blank line") << QByteArray("abcdef\n\nxy\n") << 8;
-        QTest::newRow("spaces, tab and CR") << QByteArray("abcdef\n \t\r\nxy\n") << 11;
-        QTest::newRow("the first after the middle") << QByteArray("a\n\nbcdefgh\n\nx\n\ny\n") << 12;
-        QTest::newRow("not before a byte order mark")
-            << QByteArray("abcdefgh\n\n\xEF\xBB\xBF" "b\n\nc") << 16;
-        QTest::newRow("none") << QByteArray("abcdef\nxy\n\n") << 0;
-    }
-
-    void cutAfterABlankLine()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(int, cut);
-        QCOMPARE(TwoParts::afterBlankLine(text), cut);
-    }
-
-    // Quotes and line feeds are counted sixteen bytes at a time in counters
-    // that are summed every 4,080 bytes: texts that end anywhere around that.
-    void countsBytes()
-    {
-        QByteArray text;
-        for (int k = 0; text.size() < 3 * 4080 + 40; ++k)
-            text.append(k % 7 == 0 ? '"' : k % 5 == 0 ? '\n' : k % 3 == 0 ? '\xA2' : 'x');
-        for (qsizetype size : {0, 15, 16, 4079, 4080, 4081, 8160 + 17, 3 * 4080 + 40}) {
-            const QByteArrayView part = QByteArrayView(text).first(size);
-            QCOMPARE(TwoParts::countQuotes(part), qsizetype(std::count(part.begin(), part.end(), '"')));
-            QCOMPARE(TwoParts::countLines(part), qsizetype(std::count(part.begin(), part.end(), '\n')));
-        }
-        QCOMPARE(TwoParts::countQuotes(QByteArray(5000, '"')), 5000);
     }
 
     void aikenAndGiftRefusals_data()
@@ -643,7 +653,7 @@ private Q_SLOTS:
         for (QChar mark : QStringLiteral("~=#{}:\\")) {
             const QString text = run + mark + run;
             QCOMPARE(GiftFormat::escape(text), run + QLatin1Char('\\') + mark + run);
-            QCOMPARE(GiftFormat::unescape(GiftFormat::escape(text)), text);
+            QCOMPARE(unescapeGift(GiftFormat::escape(text)), text);
         }
         QCOMPARE(GiftFormat::escape(run + run), run + run);
         // What other tools write: a backslash before any other character, or
@@ -657,7 +667,7 @@ private Q_SLOTS:
                       {u"c:\\tmp\\\\x", u"c:\\tmp\\x"},
                       {u"\\q\\~lunga abbastanza per otto\\=", u"\\q~lunga abbastanza per otto="}};
         for (const auto& [escaped, text] : others)
-            QCOMPARE(GiftFormat::unescape(QStringView(escaped)), QString::fromUtf16(text));
+            QCOMPARE(unescapeGift(QStringView(escaped)), QString::fromUtf16(text));
     }
 
     void prizes()

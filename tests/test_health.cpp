@@ -2,6 +2,7 @@
 #include "ListHealth.h"
 #include "TestLists.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -100,6 +101,50 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, key);
         QCOMPARE(ListHealth::foldedKey(text), key);
+    }
+
+    // The folded key against the folding done plainly, character by
+    // character with the full normalization, over random texts.
+    void foldedKeyMatchesTheFullFolding()
+    {
+        const auto foldOne = [](QChar c) {
+            if (c.isSpace())
+                return QStringLiteral(" ");
+            QString out;
+            for (QChar d : QString(c).normalized(QString::NormalizationForm_D)) {
+                if (d.category() == QChar::Mark_NonSpacing)
+                    continue;
+                out += d.isPunct() ? QChar(u' ') : d.toCaseFolded();
+            }
+            return out.remove(QChar(0)); // a character that folds to NUL is dropped
+        };
+        const auto reference = [&](const QString& text) {
+            QString folded;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+                    folded += text.mid(i, 2);
+                    ++i;
+                } else {
+                    folded += foldOne(text[i]);
+                }
+            }
+            // Spaces only between words, one each.
+            return folded.split(u' ', Qt::SkipEmptyParts).join(u' ');
+        };
+        QRandomGenerator random(1515);
+        // ASCII, Latin-1 and beyond, combining marks, Greek, the ligatures
+        // that unfold into several letters, pairs and lone surrogates.
+        const char16_t ranges[][2] = {{0x00, 0x7F},     {0xA0, 0x17F},   {0x300, 0x36F}, {0x370, 0x3FF},
+                                      {0x1E00, 0x1EFF}, {0xFB00, 0xFB06}, {0x2000, 0x206F}, {0xD800, 0xDFFF}};
+        for (int i = 0; i < 20000; ++i) {
+            QString text;
+            const int n = int(random.bounded(24));
+            for (int k = 0; k < n; ++k) {
+                const auto& r = ranges[random.bounded(int(std::size(ranges)))];
+                text += QChar(char16_t(r[0] + random.bounded(r[1] - r[0] + 1)));
+            }
+            QCOMPARE(ListHealth::foldedKey(text), reference(text));
+        }
     }
 
     void perLevelWithAnEmptyLevel()

@@ -7,7 +7,6 @@
 #include "FileOps.h"
 #include "ListError.h"
 #include "ListFile.h"
-#include "ListMemory.h"
 #include "ListText.h"
 #include "OpenSslRc4.h"
 #include "QuestionRecord.h"
@@ -21,6 +20,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStorageInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +71,23 @@ QByteArray randomBytes(qsizetype n, quint32 seed)
     for (char& c : data)
         c = char(gen.bounded(256));
     return data;
+}
+
+// Record index of the list at path, read as the commands read it; throws
+// ListError when the list has no such record.
+QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
+{
+    const QList<QuestionRecord> records = ListFile::read(scratch, path);
+    if (index >= records.size())
+        throw ListError(QStringLiteral("no record %1").arg(index + 1));
+    return records.at(index);
+}
+
+QByteArray encodeCp1252(const QString& text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    Cp1252::encodeInto(out.data(), text);
+    return out;
 }
 
 QByteArray ourRc4(QByteArrayView key, QByteArray data)
@@ -189,7 +206,6 @@ private Q_SLOTS:
     void encipheredReaderAcrossBlocks();
     void encipheredWriterMatchesWholeText();
     void recordTextsAreSeparateStrings();
-    void arenaBlocksLiveAsLongAsTheirStrings();
     void fieldValue_data();
     void fieldValue();
 
@@ -216,7 +232,6 @@ private Q_SLOTS:
     void plantedSymlinkIsNotFollowed();
 
     // The memory of large lists between commands.
-    void freedMemoryIsReusedAndGivenBack();
 
 private:
     QTemporaryDir m_tmp;
@@ -321,19 +336,20 @@ void ListsTest::listKeyMatchesOpenSsl()
     QVERIFY(ourRc4(modCrypt::ListKey, plain) == reference);
     QVERIFY(ListFile::encipher(plain) == reference);
 
-    // A cipher of its own, in pieces: the keystream alone, then data.
+    // A cipher of its own, in pieces: the keystream alone (over zeros), then data.
     modCrypt::Cipher cipher(modCrypt::ListKey);
     const qsizetype streamed = std::min(length, 37);
-    QByteArray out(length, Qt::Uninitialized);
+    QByteArray out(length, '\0');
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
-    cipher.keystream(dst, size_t(streamed));
+    cipher.crypt(dst, dst, size_t(streamed));
     for (qsizetype k = 0; k < streamed; ++k)
         out[k] = char(out[k] ^ plain[k]);
     cipher.crypt(reinterpret_cast<const unsigned char*>(plain.constData()) + streamed, dst + streamed,
                  size_t(length - streamed));
     QVERIFY(out == reference);
-    QByteArray stream(length, Qt::Uninitialized);
-    modCrypt::Cipher(modCrypt::ListKey).keystream(reinterpret_cast<unsigned char*>(stream.data()), size_t(length));
+    QByteArray stream(length, '\0');
+    auto* streamBytes = reinterpret_cast<unsigned char*>(stream.data());
+    modCrypt::Cipher(modCrypt::ListKey).crypt(streamBytes, streamBytes, size_t(length));
     QVERIFY(stream == opensslRc4(modCrypt::ListKey, QByteArray(length, '\0')));
 }
 
@@ -366,21 +382,25 @@ void ListsTest::codePagePinned()
     QFETCH(QString, character);
     const QByteArray bytes(1, char(byte));
     QCOMPARE(Cp1252::decode(bytes), character);
-    QCOMPARE(Cp1252::encode(character), bytes);
+    QCOMPARE(encodeCp1252(character), bytes);
     QVERIFY(Cp1252::firstUnencodable(character).isEmpty());
 }
 
 void ListsTest::codePageRoundTripsEveryByte()
 {
-    // Qt's codec gives every byte a character (the five that Windows leaves
-    // unassigned become the C1 controls of the same value), so any list text
-    // decodes, and every byte encodes back to itself.
+    // Every byte is a character (the five that Windows leaves unassigned are
+    // the C1 controls of the same value, as the system's converter gives
+    // them), so any list text decodes, and every byte encodes back to itself.
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
     const QString text = Cp1252::decode(all);
     QCOMPARE(text.size(), all.size());
-    QCOMPARE(Cp1252::encode(text), all);
+    // The same characters as the system's converter gives.
+    QStringDecoder system("windows-1252", QStringConverter::Flag::Stateless);
+    if (system.isValid())
+        QCOMPARE(text, QString(system.decode(all)));
+    QCOMPARE(encodeCp1252(text), all);
     QVERIFY(Cp1252::firstUnencodable(text).isEmpty());
 }
 
@@ -393,8 +413,8 @@ void ListsTest::unencodableCharacterIsNamed_data()
     QTest::newRow("Polish l stroke") << QStringLiteral("\u0142\u00f3d\u017a") << QStringLiteral("\u0142");
     QTest::newRow("emoji outside the BMP") << QStringLiteral("Bravo \U0001F600!") << QStringLiteral("\U0001F600");
     QTest::newRow("after a long ASCII run") << QStringLiteral("Una domanda lunga in ASCII, e poi \u03a9 alla fine") << QStringLiteral("\u03a9");
-    // Accented letters are copied eight at a time; a C1 control or a character
-    // just past U+00FF among them is not theirs.
+    // A C1 control or a character just past U+00FF among accented letters is
+    // not theirs.
     QTest::newRow("C1 control among accented letters") << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u00c0\u0080\u00e0\u00e8") << QStringLiteral("\u0080");
     QTest::newRow("U+0100 among accented letters") << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u0100\u00e0") << QStringLiteral("\u0100");
 }
@@ -406,7 +426,7 @@ void ListsTest::unencodableCharacterIsNamed()
 
     QCOMPARE(Cp1252::firstUnencodable(text), character);
     try {
-        Cp1252::encode(text);
+        encodeCp1252(text);
         QFAIL("an unencodable character was encoded");
     } catch (const ListError& e) {
         QVERIFY2(e.message().contains(character), qPrintable(e.message()));
@@ -617,8 +637,7 @@ void ListsTest::encipheredWriterMatchesWholeText()
 {
     // Blocks of the writer: none, part of one, many, and a record longer
     // than a block; checked against an independent cipher. A list of some
-    // megabytes has its keystream made in a thread of its own, through a
-    // ring that it goes round many times.
+    // megabytes is written in many pieces.
     QList<QuestionRecord> many = TestLists::records(2000);
     many[900].answers[1] = QString(150000, QLatin1Char('x')) + QStringLiteral("\u2019");
     many[901].answers[2] = QString();
@@ -639,7 +658,7 @@ void ListsTest::encipheredWriterMatchesWholeText()
     }
     many[1500].question = QStringLiteral("\u4e2d");
     QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(many));
-    // Refused halfway through the large list, with the keystream thread running.
+    // Refused halfway through the large list.
     large[45000].question = QStringLiteral("\u4e2d");
     QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(large));
 }
@@ -654,15 +673,14 @@ void ListsTest::encipheredReaderAcrossBlocks()
     QVERIFY(text.size() > 3 * 64 * 1024);
     const QByteArray enciphered = opensslRc4(modCrypt::ListKey, text);
 
-    RecordReader reader(enciphered, modCrypt::ListKey);
-    COMPARE_RECORDS(reader.readRest(), records);
+    COMPARE_RECORDS(ListFile::parse(enciphered), records);
 
     const QString dir = freshDir();
     const ScratchDir scratch(dir + QStringLiteral("/scratch"));
     const QString list = dir + QStringLiteral("/lista.dom");
     TestLists::writeBytes(list, enciphered);
     COMPARE_RECORDS(ListFile::read(scratch, list), records);
-    QCOMPARE(ListFile::readUpTo(scratch, list, 1999), records.last());
+    QCOMPARE(readUpTo(scratch, list, 1999), records.last());
 
     // Large enough for many chunks of the file, and for readUpTo to give back
     // the enciphered bytes it has read.
@@ -672,17 +690,15 @@ void ListsTest::encipheredReaderAcrossBlocks()
     TestLists::writeBytes(list, opensslRc4(modCrypt::ListKey, large));
     const QList<QuestionRecord> readBack = ListFile::read(scratch, list);
     QVERIFY(readBack == many);
-    QCOMPARE(ListFile::readUpTo(scratch, list, many.size() - 1), many.last());
+    QCOMPARE(readUpTo(scratch, list, many.size() - 1), many.last());
 
     // Cut inside the long record, and a number that is none in the last
     // block: refused, never a shorter list.
-    RecordReader cut(opensslRc4(modCrypt::ListKey, text.left(text.indexOf("xxxx") + 100000)),
-                     modCrypt::ListKey);
-    QVERIFY_THROWS_EXCEPTION(ListError, cut.readRest());
+    const QByteArray cut = opensslRc4(modCrypt::ListKey, text.left(text.indexOf("xxxx") + 100000));
+    QVERIFY_THROWS_EXCEPTION(ListError, ListFile::parse(cut));
     QByteArray notANumber = text;
     notANumber[notANumber.size() - 3] = 'z';
-    RecordReader bad(opensslRc4(modCrypt::ListKey, notANumber), modCrypt::ListKey);
-    QVERIFY_THROWS_EXCEPTION(ListError, bad.readRest());
+    QVERIFY_THROWS_EXCEPTION(ListError, ListFile::parse(opensslRc4(modCrypt::ListKey, notANumber)));
 }
 
 // The texts of a record are read into one allocation; each must still behave
@@ -712,59 +728,6 @@ void ListsTest::recordTextsAreSeparateStrings()
     last.append(QString(100, QLatin1Char('!')));
     last.prepend(QStringLiteral(">"));
     QCOMPARE(last, QStringLiteral(">quattro") + QString(100, QLatin1Char('!')));
-}
-
-// Records whose texts share an arena's blocks: strings freed while the arena
-// still places others, and after; a block for a text larger than a block;
-// the last string of a block owns it alone and may grow in place.
-void ListsTest::arenaBlocksLiveAsLongAsTheirStrings()
-{
-    const auto textOf = [](int i, int k, qsizetype n) {
-        return QString(n, QChar(u'a' + (i + k) % 26));
-    };
-    QList<QuestionRecord> kept;
-    QList<std::array<qsizetype, 5>> keptSizes;
-    {
-        RecordTexts::Arena arena;
-        QList<QuestionRecord> early;
-        for (int i = 0; i < 1500; ++i) {
-            QuestionRecord r;
-            const std::array<qsizetype, 5> sizes{10 + i % 7, 0, 3, i == 700 ? 40000 : 1, 1 + i % 30};
-            const std::array<char16_t*, 5> at = arena.allocate(r, sizes, 16);
-            for (std::size_t k = 0; k < 5; ++k) {
-                QCOMPARE(at[k] == nullptr, sizes[k] == 0);
-                if (at[k])
-                    std::fill(at[k], at[k] + sizes[k], char16_t(u'a' + (i + int(k)) % 26));
-            }
-            if (i % 3 == 0) {
-                early.append(r);
-            } else {
-                kept.append(r);
-                keptSizes.append(sizes);
-            }
-            if (i % 100 == 99)
-                early.clear();
-        }
-    }
-    for (qsizetype i = 0, n = 0; i < 1500; ++i) {
-        if (i % 3 == 0)
-            continue;
-        const QuestionRecord& r = kept[n];
-        const std::array<qsizetype, 5>& sizes = keptSizes[n++];
-        QCOMPARE(r.question, textOf(int(i), 0, sizes[0]));
-        QVERIFY(!r.answers[0].isNull());
-        QVERIFY(r.answers[0].isEmpty());
-        for (std::size_t k = 1; k < 4; ++k)
-            QCOMPARE(r.answers[k], textOf(int(i), int(k) + 1, sizes[k + 1]));
-        QCOMPARE(r.question.utf16()[r.question.size()], u'\0');
-    }
-    // One string left of all of them: its block is its own.
-    QString last = kept.last().answers[3];
-    const QString expected = last + QStringLiteral("!");
-    kept.clear();
-    QVERIFY(last.isDetached());
-    last.append(QLatin1Char('!'));
-    QCOMPARE(last, expected);
 }
 
 // A number as typed in a field.
@@ -807,9 +770,9 @@ void ListsTest::listFileInteroperatesWithStandardRc4()
     const QString theirs = dir + QStringLiteral("/theirs.dom");
     TestLists::writeBytes(theirs, opensslRc4(modCrypt::ListKey, plain));
     COMPARE_RECORDS(ListFile::read(scratch, theirs), records);
-    QCOMPARE(ListFile::readUpTo(scratch, theirs, 3), records[3]);
-    QCOMPARE(ListFile::readUpTo(scratch, theirs, 39), records.last());
-    QVERIFY_THROWS_EXCEPTION(ListError, ListFile::readUpTo(scratch, theirs, 40));
+    QCOMPARE(readUpTo(scratch, theirs, 3), records[3]);
+    QCOMPARE(readUpTo(scratch, theirs, 39), records.last());
+    QVERIFY_THROWS_EXCEPTION(ListError, readUpTo(scratch, theirs, 40));
 
     // No plain text stays on disk.
     QCOMPARE(TestLists::files(scratch.path()), QStringList());
@@ -1158,67 +1121,5 @@ void ListsTest::plantedSymlinkIsNotFollowed()
 }
 
 QTEST_GUILESS_MAIN(ListsTest)
-#if defined(__SANITIZE_ADDRESS__)
-#define SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SANITIZER_ALLOCATOR 1
-#endif
-#endif
-
-#if !defined(SANITIZER_ALLOCATOR)
-namespace {
-
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-long residentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// A buffer of a large list, written to the end; kept from being optimised away.
-char* filledBuffer(std::size_t size)
-{
-    char* p = static_cast<char*>(std::malloc(size));
-    Q_CHECK_PTR(p);
-    std::memset(p, 1, size);
-    asm volatile("" : : "r"(p) : "memory");
-    return p;
-}
-
-} // namespace
-#endif
-
-void ListsTest::freedMemoryIsReusedAndGivenBack()
-{
-#if defined(SANITIZER_ALLOCATOR)
-    QSKIP("The address sanitizer brings its own allocator.");
-#else
-    ListMemory::keepForReuse();
-    // Far larger than what the C library keeps by default (32 MiB): each
-    // new buffer would cost one page fault per 4 KiB, 65,536 here.
-    constexpr std::size_t Size = std::size_t(256) << 20;
-    std::free(filledBuffer(Size));
-    const long before = minorFaults();
-    char* again = filledBuffer(Size);
-    const long faults = minorFaults() - before;
-    std::free(again);
-    QVERIFY2(faults < 1000, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
-
-    const long held = residentKb();
-    ListMemory::giveBack();
-    const long after = residentKb();
-    QVERIFY2(after < held - 200 * 1024,
-             qPrintable(QStringLiteral("resident %1 KiB, then %2 KiB").arg(held).arg(after)));
-#endif
-}
 
 #include "test_lists.moc"

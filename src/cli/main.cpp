@@ -1,4 +1,3 @@
-#include "ListMemory.h"
 #include "ListsCommand.h"
 
 #include <QCoreApplication>
@@ -12,7 +11,6 @@ int main(int argc, char** argv)
     // A file-size limit makes a write fail with its message, instead of
     // ending the program in the middle of a command.
     std::signal(SIGXFSZ, SIG_IGN);
-    ListMemory::keepForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvo-lists"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVO_VERSION));

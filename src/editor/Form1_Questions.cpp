@@ -7,7 +7,6 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
-#include "Cp1252.h"
 #include "Dialogs.h"
 #include "FieldValue.h"
 #include "FieldText.h"
@@ -17,6 +16,7 @@
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
+#include "QuestionCheck.h"
 #include "QuestionListModel.h"
 #include "ScratchDir.h"
 
@@ -26,7 +26,6 @@ namespace {
 
 const QString NewQuestionHint =
     QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
-constexpr int MaxAnswerLength = 28;
 
 } // namespace
 
@@ -280,30 +279,30 @@ void Form1::Command2_Click()
 
 std::optional<QuestionRecord> Form1::checkedQuestion()
 {
-    const double correct = ListFields::Val(m_ui->Text7->text());
-    const double difficulty = ListFields::Val(m_ui->Text8->text());
+    QLineEdit* const texts[] = {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
+    const auto typed = [&] {
+        QuestionRecord record;
+        record.question = texts[0]->text();
+        for (int k = 0; k < 4; ++k)
+            record.answers[k] = texts[k + 1]->text();
+        record.correct = ListFields::Val(m_ui->Text7->text());
+        record.difficulty = ListFields::Val(m_ui->Text8->text());
+        return record;
+    };
     const auto refuse = [this](const QString& title, const QString& text) {
         m_dialogs.message(title, text, Dialogs::Icon::Critical);
         return std::nullopt;
     };
-    if (correct < 1 || correct >= 5)
-        return refuse(QStringLiteral("Attenzione:"),
-                      QStringLiteral("In questo campo devi inserire un numero da 1 a 4, "
-                                     "corrispondente alla domanda esatta."));
-    if (difficulty < 1 || difficulty >= 16)
-        return refuse(QStringLiteral("Attenzione:"),
-                      QStringLiteral("In questo campo devi inserire un numero da 1 a 15, "
-                                     "corrispondente alla difficoltà della domanda."));
-    QLineEdit* const answers[] = {m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
-    for (int k = 0; k < 4; ++k)
-        if (answers[k]->text().size() > MaxAnswerLength)
-            return refuse(QString(),
-                          QStringLiteral("La possibilità %1 è troppo lunga, non verrebbe "
-                                         "visualizzata in modo corretto dal gioco. Modificarla "
-                                         "e riprovare.")
-                              .arg(k + 1));
+    // The numbers, then the lengths of the answers as typed; a too long
+    // answer is told without a title.
+    const QList<QuestionCheck::Problem> problems =
+        QuestionCheck::numberProblems(typed()) + QuestionCheck::lengthProblems(typed());
+    if (!problems.isEmpty()) {
+        const QuestionCheck::Problem& p = problems.first();
+        const bool number = p.field == QuestionCheck::Field::Correct || p.field == QuestionCheck::Field::Difficulty;
+        return refuse(number ? QStringLiteral("Attenzione:") : QString(), p.reason);
+    }
 
-    QLineEdit* const texts[] = {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
     // A record is one line of the list: a line break or tab that came in
     // unfiltered (a question shown from an older list) becomes a space, as
     // in typing, and any other control character is refused.
@@ -319,27 +318,17 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
                               .arg(control));
     }
     // A character the list cannot hold is refused before anything changes.
-    for (QLineEdit* field : texts) {
-        const QString bad = Cp1252::firstUnencodable(field->text());
-        if (!bad.isEmpty())
-            return refuse(QStringLiteral("Attenzione:"),
-                          QStringLiteral("Il carattere «%1» non può essere salvato in una lista "
-                                         "di domande. Sostituirlo e riprovare.")
-                              .arg(bad));
-    }
+    const QList<QuestionCheck::Problem> unencodable = QuestionCheck::encodingProblems(typed());
+    if (!unencodable.isEmpty())
+        return refuse(QStringLiteral("Attenzione:"), unencodable.first().reason);
     // A list text has no escape for a double quote: it becomes two apostrophes,
     // and the user sees the replacement.
-    for (QLineEdit* field : texts)
-        if (field->text().contains(QLatin1Char('"')))
-            field->setText(QString(field->text()).replace(QLatin1Char('"'), QStringLiteral("''")));
-
-    QuestionRecord record;
-    record.question = m_ui->Text2->text();
-    for (int k = 0; k < 4; ++k)
-        record.answers[k] = answers[k]->text();
-    record.correct = correct;
-    record.difficulty = difficulty;
-    return record;
+    for (QLineEdit* field : texts) {
+        const QString replaced = QuestionCheck::replaceQuotes(field->text());
+        if (replaced != field->text())
+            field->setText(replaced);
+    }
+    return typed();
 }
 
 bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)

@@ -1,23 +1,49 @@
 #include "FieldText.h"
 
+#include <algorithm>
+
 namespace FieldText {
 
-QString withoutLineBreaks(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            continue; // the LF that follows gives the one space
-        out.append(c == u'\r' || c == u'\n' || c == u'\t' ? QChar(u' ') : c);
+QString joinLines(const QString& text)
+{
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* first = std::find_if(begin, end, isLineBreak);
+    if (first == end)
+        return text; // the common case: shared, not copied
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = std::copy(begin, first, out.data());
+    for (const QChar* p = first; p != end; ++p) {
+        if (!isLineBreak(*p)) {
+            *dst++ = *p;
+            continue;
+        }
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n')
+            ++p;
+        *dst++ = QLatin1Char(' ');
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 
-QString firstControl(const QString& text) {
+QString withoutLineBreaks(const QString& text)
+{
+    QString out = joinLines(text);
+    if (out.contains(u'\t'))
+        out.replace(u'\t', u' ');
+    return out;
+}
+
+QString codePoint(QChar c)
+{
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString firstControl(const QString& text)
+{
     for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        if (isControl(c))
+            return codePoint(c);
     return {};
 }
 

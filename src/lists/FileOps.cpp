@@ -3,6 +3,7 @@
 #include "ListError.h"
 #include "ListLock.h"
 #include "SystemFiles.h"
+#include "WritePiece.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ FileOps g_realOps;
 FileOps* g_current = nullptr;
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr qint64 AtomicPiece = qint64(2) << 20;
+constexpr qint64 AtomicPiece = WritePiece;
 
 // The failures the user can do something about, each in its own words.
 struct KnownError {
@@ -297,7 +298,7 @@ public:
             failOn(QStringLiteral("Il salvataggio della lista"), m_path, m_file.errorString(), errno);
     }
 
-    static constexpr qsizetype Piece = qsizetype(2) << 20;
+    static constexpr qsizetype Piece = WritePiece;
 
 private:
     QSaveFile m_file;

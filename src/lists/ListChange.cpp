@@ -5,7 +5,6 @@
 #include "ListLock.h"
 #include "ListText.h"
 #include "ListVersions.h"
-#include "modCrypt.h"
 #include "ScratchDir.h"
 
 StaleListError::StaleListError(const QString& path, QList<QuestionRecord> current,
@@ -32,13 +31,8 @@ QByteArray readBytes(const QString& path) {
 QList<QuestionRecord> records(const ScratchDir& scratch, const QByteArray& bytes) {
     // No plain text stays on disk after a command, also one left by another.
     ScratchGuard guard({scratch.workingCopy()});
-    if (bytes.size() < 2)
-        return {};
-    // Deciphered a block at a time while it is parsed: the enciphered bytes
-    // stay as they are (the caller keeps them), and no deciphered copy of the
-    // whole list is made.
-    RecordReader reader(bytes, modCrypt::ListKey);
-    return reader.readRest();
+    // The enciphered bytes stay as they are: the caller keeps them.
+    return ListFile::parse(bytes);
 }
 
 // Throws StaleListError when bytes no longer match expected.
@@ -108,10 +102,7 @@ ListFingerprint createEmpty(const QString& path, bool mustBeMissing) {
         qsizetype questions = -1;
         try {
             const QByteArray bytes = readBytes(path);
-            if (bytes.size() >= 2)
-                questions = RecordReader(bytes, modCrypt::ListKey).readRest().size();
-            else
-                questions = 0;
+            questions = ListFile::parse(bytes).size();
         } catch (const ListError&) {
             // Not a list that reads: kept all the same, its questions unknown.
         }

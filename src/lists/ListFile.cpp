@@ -3,18 +3,15 @@
 #include "FileOps.h"
 #include "ListError.h"
 #include "ListText.h"
+#include "WritePiece.h"
 #include "modCrypt.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <limits>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -58,15 +55,16 @@ QByteArray decipherFile(const QString& path, ListFingerprint* seen, QByteArray* 
     return data;
 }
 
-// Hands out the deciphered bytes of an open list file. The file is read a
-// fingerprint chunk at a time into one buffer that is reused: each chunk is
-// hashed, deciphered in place and parsed while it is in the cache, and no
-// copy of the whole file is ever made.
+// Hands out the deciphered bytes of an open list file, or of its bytes in
+// memory: the one way a list is deciphered while it is read. The source is
+// read a fingerprint chunk at a time into one buffer that is reused: each
+// chunk is hashed, deciphered in place and parsed while it is in the cache,
+// and no deciphered copy of the whole list is ever made.
 class DecipheringDevice : public QIODevice {
 public:
     // keep, when given, receives the enciphered bytes as they are read.
-    DecipheringDevice(QFile& file, qint64 size, QByteArray* keep = nullptr)
-        : m_file(file), m_left(size), m_keep(keep)
+    DecipheringDevice(QIODevice& source, qint64 size, QByteArray* keep = nullptr)
+        : m_source(source), m_left(size), m_keep(keep)
     {
         if (m_keep) {
             m_keep->clear();
@@ -111,13 +109,13 @@ private:
         m_chunk.resize(want);
         qint64 got = 0;
         while (got < want) {
-            const qint64 n = m_file.read(m_chunk.data() + got, want - got);
+            const qint64 n = m_source.read(m_chunk.data() + got, want - got);
+            if (n < 0)
+                m_error = m_source.errorString();
             if (n <= 0)
                 break;
             got += n;
         }
-        if (got < want && m_file.error() != QFileDevice::NoError)
-            m_error = m_file.errorString();
         // A file cut short while it is read ends where it ends.
         m_left = got < want ? 0 : m_left - got;
         m_chunk.resize(got);
@@ -127,13 +125,14 @@ private:
         m_hash = ListFingerprint::addChunk(m_hash, m_chunk);
         if (m_keep)
             m_keep->append(m_chunk);
-        modCrypt::CryptBytes(reinterpret_cast<unsigned char*>(m_chunk.data()), size_t(got),
-                             m_read == 0 ? modCrypt::ListKey : QByteArrayView());
+        auto* bytes = reinterpret_cast<unsigned char*>(m_chunk.data());
+        m_cipher.crypt(bytes, bytes, size_t(got));
         m_read += got;
         return true;
     }
 
-    QFile& m_file;
+    QIODevice& m_source;
+    modCrypt::Cipher m_cipher{modCrypt::ListKey};
     qint64 m_left;
     QByteArray m_chunk;
     qint64 m_at = 0;
@@ -195,18 +194,15 @@ QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListF
     return records;
 }
 
-QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
+QList<QuestionRecord> parse(const QByteArray& bytes)
 {
-    ScratchGuard guard({scratch.workingCopy()});
-    RecordReader reader(readListFile(path, nullptr), modCrypt::ListKey);
-    QuestionRecord last;
-    for (qsizetype k = 0; k <= index; ++k) {
-        if (reader.atEnd())
-            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
-                                .arg(index + 1));
-        last = reader.next();
-    }
-    return last;
+    if (bytes.size() < 2)
+        return {};
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    DecipheringDevice device(source, bytes.size());
+    return RecordReader(&device).readRest();
 }
 
 QByteArray encipher(QByteArray plainText)
@@ -215,117 +211,7 @@ QByteArray encipher(QByteArray plainText)
     return plainText;
 }
 
-namespace {
-
-// dst = src ^ stream, n bytes; dst may be src.
-void combine(const unsigned char* src, const unsigned char* stream, unsigned char* dst, qsizetype n)
-{
-    qsizetype k = 0;
-    for (; k + 8 <= n; k += 8) {
-        quint64 a, b;
-        std::memcpy(&a, src + k, 8);
-        std::memcpy(&b, stream + k, 8);
-        a ^= b;
-        std::memcpy(dst + k, &a, 8);
-    }
-    for (; k < n; ++k)
-        dst[k] = src[k] ^ stream[k];
-}
-
-} // namespace
-
-// The keystream of the list cipher, made in a thread of its own a little
-// ahead of the writer that uses it. RC4's keystream does not depend on the
-// text, so the records are formatted while it is made, and the writer only
-// combines each block with keystream that is already there. A ring of a few
-// blocks keeps the memory small and the keystream in the cache.
-class KeystreamAhead {
-public:
-    KeystreamAhead() : m_ring(std::size_t(Capacity)), m_thread([this] { make(); }) {}
-
-    ~KeystreamAhead()
-    {
-        // Tells the maker to stop, and wakes it if it waits for room.
-        m_used.store(Stopped);
-        m_used.notify_all();
-        m_thread.join();
-    }
-
-    KeystreamAhead(const KeystreamAhead&) = delete;
-    KeystreamAhead& operator=(const KeystreamAhead&) = delete;
-
-    // Enciphers n bytes at src into dst with the next n bytes of keystream.
-    void apply(const unsigned char* src, unsigned char* dst, qsizetype n)
-    {
-        qsizetype used = m_used.load(std::memory_order_relaxed);
-        while (n > 0) {
-            qsizetype made = m_made.load(std::memory_order_acquire);
-            while (made <= used) {
-                m_made.wait(made, std::memory_order_acquire);
-                made = m_made.load(std::memory_order_acquire);
-            }
-            const qsizetype at = used % Capacity;
-            const qsizetype span = std::min({n, made - used, Capacity - at});
-            combine(src, m_ring.data() + at, dst, span);
-            src += span;
-            dst += span;
-            n -= span;
-            used += span;
-            m_used.store(used, std::memory_order_release);
-            m_used.notify_one();
-        }
-    }
-
-private:
-    static constexpr qsizetype Slot = 64 * 1024;
-    static constexpr qsizetype Capacity = 16 * Slot;
-    static constexpr qsizetype Stopped = std::numeric_limits<qsizetype>::max() / 2;
-
-    void make()
-    {
-        modCrypt::Cipher cipher(modCrypt::ListKey);
-        qsizetype made = 0;
-        for (;;) {
-            // A slot is made again only once the writer is past it.
-            qsizetype used = m_used.load(std::memory_order_acquire);
-            while (used != Stopped && made + Slot - used > Capacity) {
-                m_used.wait(used, std::memory_order_acquire);
-                used = m_used.load(std::memory_order_acquire);
-            }
-            if (used == Stopped)
-                return;
-            unsigned char* const slot = m_ring.data() + made % Capacity;
-            cipher.keystream(slot, std::size_t(Slot));
-            made += Slot;
-            m_made.store(made, std::memory_order_release);
-            m_made.notify_one();
-        }
-    }
-
-    std::vector<unsigned char> m_ring;
-    std::atomic<qsizetype> m_made{0}; // bytes of keystream made
-    std::atomic<qsizetype> m_used{0}; // bytes of it used; Stopped at the end
-    std::thread m_thread; // last: it starts on the members above
-};
-
-// From this size on the keystream is made beside the work that makes the
-// text: below it a thread costs more than it saves.
-constexpr qsizetype KeystreamBeside = 512 * 1024;
-
-Encipherer::Encipherer(qsizetype expectedSize)
-{
-    if (expectedSize >= KeystreamBeside) {
-        try {
-            m_ahead = std::make_unique<KeystreamAhead>();
-        } catch (const std::system_error&) {
-            // No thread to be had: the keystream is made here.
-        }
-    }
-    if (!m_ahead)
-        m_here = std::make_unique<modCrypt::Cipher>(modCrypt::ListKey);
-}
-
-Encipherer::~Encipherer() = default;
+Encipherer::Encipherer() : m_cipher(modCrypt::ListKey) {}
 
 void Encipherer::encipher(QByteArrayView plain, QByteArray& out)
 {
@@ -333,19 +219,11 @@ void Encipherer::encipher(QByteArrayView plain, QByteArray& out)
     if (out.capacity() < at + plain.size())
         out.reserve(std::max(at + plain.size(), out.capacity() + out.capacity() / 2));
     out.resize(at + plain.size());
-    const auto* src = reinterpret_cast<const unsigned char*>(plain.data());
-    auto* dst = reinterpret_cast<unsigned char*>(out.data() + at);
-    if (m_ahead)
-        m_ahead->apply(src, dst, plain.size());
-    else
-        m_here->crypt(src, dst, size_t(plain.size()));
+    m_cipher.crypt(reinterpret_cast<const unsigned char*>(plain.data()),
+                   reinterpret_cast<unsigned char*>(out.data() + at), size_t(plain.size()));
 }
 
 namespace {
-
-// Pieces handed to a writer: large enough that each write to the file is
-// worth it.
-constexpr qsizetype Piece = qsizetype(2) << 20;
 
 // Formats records a block at a time, appends each block enciphered to out
 // and then calls flush(out), which may take what it wants of out. With
@@ -357,17 +235,16 @@ void encipherInBlocks(const QList<QuestionRecord>& records, QByteArray& out, boo
     QByteArray block;
     block.reserve(Block + 4096);
     qsizetype formatted = 0; // records formatted so far
-    std::unique_ptr<Encipherer> encipherer;
+    Encipherer encipherer;
     const auto encipherBlock = [&] {
-        if (!encipherer) {
+        if (out.capacity() == 0) {
             // Sized from the first block: the records of a list are alike
             // in length.
             const double perRecord = double(block.size()) / double(std::max<qsizetype>(formatted, 1));
             const double expected = perRecord * double(records.size());
-            out.reserve(reserveWhole ? qsizetype(expected * 1.05) + Block : Piece + 2 * Block);
-            encipherer = std::make_unique<Encipherer>(qsizetype(expected));
+            out.reserve(reserveWhole ? qsizetype(expected * 1.05) + Block : WritePiece + 2 * Block);
         }
-        encipherer->encipher(block, out);
+        encipherer.encipher(block, out);
         block.resize(0);
         flush(out);
     };
@@ -395,7 +272,7 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
         // Hashed while it is in the cache.
         for (; fingerprint && enciphered.size() - hashed >= Block; hashed += Block)
             hash = ListFingerprint::addChunk(hash, QByteArrayView(enciphered).sliced(hashed, Block));
-        if (write && enciphered.size() - written >= Piece) {
+        if (write && enciphered.size() - written >= WritePiece) {
             write(QByteArrayView(enciphered).sliced(written));
             written = enciphered.size();
         }
@@ -421,7 +298,7 @@ void write(const QString& path, const QList<QuestionRecord>& records)
     FileOps::current().replaceAtomicallyFrom(path, [&](const std::function<void(QByteArrayView)>& write) {
         QByteArray piece;
         encipherInBlocks(records, piece, false, [&](QByteArray& enciphered) {
-            if (enciphered.size() >= Piece) {
+            if (enciphered.size() >= WritePiece) {
                 write(enciphered);
                 enciphered.resize(0);
             }

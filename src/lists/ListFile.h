@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 // The one way to read and to change a list file.
 //
@@ -39,29 +38,22 @@ namespace ListFile {
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path,
                            ListFingerprint* seen = nullptr, QByteArray* bytes = nullptr);
 
-// Deciphers and reads records 0 to index; returns record index. Throws like
-// read, and when the list has no record index.
-QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index);
-
-class KeystreamAhead;
+// The records of the enciphered bytes of a list file, deciphered a block at a
+// time while they are read: no deciphered copy of the whole list is made.
+// Bytes of 0 or 1 byte are an empty list. Throws ListError like read.
+QList<QuestionRecord> parse(const QByteArray& bytes);
 
 // Enciphers a list text that is made a piece at a time, from its start, as
-// encipher() does the whole. From an expected size of 512 KiB on, the
-// keystream is made in a thread of its own meanwhile, so that enciphering
-// costs little more than a copy.
+// encipher() does the whole.
 class Encipherer {
 public:
-    explicit Encipherer(qsizetype expectedSize);
-    ~Encipherer();
-    Encipherer(const Encipherer&) = delete;
-    Encipherer& operator=(const Encipherer&) = delete;
+    Encipherer();
 
     // Appends the enciphered form of the next bytes of plain text to out.
     void encipher(QByteArrayView plain, QByteArray& out);
 
 private:
-    std::unique_ptr<KeystreamAhead> m_ahead;
-    std::unique_ptr<modCrypt::Cipher> m_here;
+    modCrypt::Cipher m_cipher;
 };
 
 // Enciphers plain list text and puts it at path atomically.

@@ -3,13 +3,8 @@
 #include "Cp1252.h"
 #include "ListError.h"
 #include "RecordTexts.h"
-#include "modCrypt.h"
 
 #include <QFileDevice>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <charconv>
@@ -17,11 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -39,30 +29,6 @@ bool isFieldEnd(char c)
                                    "domande non può contenere."));
 }
 
-// Writers of a record leave this many bytes of room after its last text, so
-// that holdsQuote may read whole blocks.
-constexpr qsizetype QuoteLanes = 16;
-
-// Whether the n bytes at p hold a quote: sixteen at a time, with no call for
-// each of the short texts of a list. Reads up to 15 bytes past them.
-bool holdsQuote(const char* p, qsizetype n)
-{
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
-    for (qsizetype i = 0; i < n; i += QuoteLanes) {
-        unsigned hits = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), quote)));
-        if (n - i < QuoteLanes)
-            hits &= (1u << (n - i)) - 1;
-        if (hits != 0)
-            return true;
-    }
-    return false;
-#else
-    return std::memchr(p, '"', std::size_t(n)) != nullptr;
-#endif
-}
-
 // A text in quotes at dst, text.size() + 2 bytes. A quote in the text is
 // looked for in the encoded bytes: only the quote itself encodes to 0x22.
 char* writeText(char* dst, const QString& text)
@@ -76,7 +42,7 @@ char* writeText(char* dst, const QString& text)
             throwQuote(); // the quote is named first, as it always was
         throw;
     }
-    if (holdsQuote(begin, dst - begin))
+    if (std::memchr(begin, '"', std::size_t(dst - begin)))
         throwQuote();
     *dst++ = '"';
     return dst;
@@ -163,7 +129,7 @@ void appendRecord(QByteArray& out, const QuestionRecord& record)
     qsizetype room = record.question.size() + 2;
     for (const QString& answer : record.answers)
         room += answer.size() + 3;
-    room += 2 * NumberRoom + 4 + QuoteLanes;
+    room += 2 * NumberRoom + 4;
     // Grown geometrically so that appending record after record stays linear.
     if (out.capacity() < start + room)
         out.reserve(std::max(start + room, 2 * out.capacity()));
@@ -224,29 +190,6 @@ RecordReader::RecordReader(QIODevice* device) : m_device(device) {}
 
 RecordReader::RecordReader(const QByteArray& text) : m_buffer(text), m_eof(true) {}
 
-RecordReader::RecordReader(QByteArray enciphered, QByteArrayView key)
-    : m_source(std::move(enciphered)), m_key(key), m_eof(m_source.isEmpty())
-{
-}
-
-// The enciphered bytes already deciphered are never read again: with a list
-// of a million questions they are a fifth of the peak memory of the read.
-void RecordReader::releaseRead()
-{
-#ifdef Q_OS_LINUX
-    constexpr qsizetype Step = qsizetype(4) << 20;
-    if (m_source.size() < 2 * Step || m_sourcePos - m_released < Step || !m_source.isDetached())
-        return;
-    const long page = sysconf(_SC_PAGESIZE);
-    const auto base = reinterpret_cast<quintptr>(m_source.constData());
-    const quintptr from = (base + quintptr(m_released) + page - 1) & ~quintptr(page - 1);
-    const quintptr to = (base + quintptr(m_sourcePos)) & ~quintptr(page - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-    m_released = m_sourcePos;
-#endif
-}
-
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::fill()
@@ -263,19 +206,6 @@ bool RecordReader::fill()
         m_buffer.resize(rest);
         m_consumed += m_pos;
         m_pos = 0;
-    }
-    if (!m_key.isEmpty()) {
-        // Deciphered straight into the block, which the parser then reads
-        // while it is still in the cache.
-        const qsizetype want = std::min(m_source.size() - m_sourcePos, std::max(BlockSize - rest, rest));
-        m_buffer.resize(rest + want);
-        modCrypt::CryptBytes(reinterpret_cast<const unsigned char*>(m_source.constData()) + m_sourcePos,
-                             reinterpret_cast<unsigned char*>(m_buffer.data()) + rest, size_t(want),
-                             m_sourcePos == 0 ? m_key : QByteArrayView());
-        m_sourcePos += want;
-        m_eof = m_sourcePos == m_source.size();
-        releaseRead();
-        return true;
     }
     // The buffer stays one block long unless a record is longer; a small
     // file is read in one request of its own size. A device that cannot tell
@@ -322,19 +252,11 @@ void RecordReader::fail(const QString& what) const
 
 void RecordReader::failAt(const QByteArrayView* raw, int field, const QString& what) const
 {
-    for (int k = 0; k < field; ++k) {
-        if (k < 5) {
-            try {
-                Cp1252::decode(raw[k]);
-            } catch (const ListError& e) {
-                fail(e.message());
-            }
-        } else {
-            double value = 0;
-            if (!readNumber(raw[k], value))
-                fail(QStringLiteral("«%1» non è un numero")
-                         .arg(QString::fromLatin1(raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
-        }
+    for (int k = 5; k < field; ++k) {
+        double value = 0;
+        if (!readNumber(raw[k], value))
+            fail(QStringLiteral("«%1» non è un numero")
+                     .arg(QString::fromLatin1(raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
     }
     fail(what);
 }
@@ -404,13 +326,9 @@ void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) cons
     for (int k = 0; k < 5; ++k)
         sizes[std::size_t(k)] = raw[k].size();
     const std::array<char16_t*, 5> at = RecordTexts::allocate(record, sizes);
-    try {
-        for (int k = 0; k < 5; ++k)
-            if (at[std::size_t(k)])
-                Cp1252::decodeInto(raw[k], at[std::size_t(k)]);
-    } catch (const ListError& e) {
-        fail(e.message());
-    }
+    for (int k = 0; k < 5; ++k)
+        if (at[std::size_t(k)])
+            Cp1252::decodeInto(raw[k], at[std::size_t(k)]);
     for (int k = 5; k < FieldsPerRecord; ++k) {
         double value = 0;
         if (!readNumber(raw[k], value))
@@ -447,7 +365,7 @@ QList<QuestionRecord> RecordReader::readRest()
     const qsizetype total = m_device ? (m_device->bytesAvailable() > 0
                                             ? m_consumed + m_buffer.size() + m_device->bytesAvailable()
                                             : -1)
-                                     : (m_key.isEmpty() ? m_buffer.size() : m_source.size());
+                                     : m_buffer.size();
     bool sized = total < 0;
     while (!atEnd()) {
         if (!sized && records.size() == Sample) {

@@ -30,7 +30,7 @@ char* writeNumber(char* dst, double value);
 
 // Reads a whole text. Throws ListError when the text does not read to its end
 // (incomplete last record, missing closing quote, a number field that is no
-// number, a byte undefined in Windows-1252): never a partial list.
+// number): never a partial list.
 QList<QuestionRecord> parseList(const QByteArray& text);
 
 // The question texts of records, in order.
@@ -49,12 +49,6 @@ class RecordReader {
 public:
     explicit RecordReader(QIODevice* device);
     explicit RecordReader(const QByteArray& text);
-    // Reads the list text that enciphered deciphers to with key, one block at
-    // a time: the plain text is never whole in memory. key must outlive the
-    // reader, and no other cipher pass may run while it reads. When the reader
-    // holds the only reference to a large enciphered text, the memory of the
-    // part already read is given back as it goes.
-    RecordReader(QByteArray enciphered, QByteArrayView key);
     ~RecordReader();
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
@@ -68,7 +62,6 @@ public:
 
 private:
     bool fill();
-    void releaseRead();
     void readInto(QuestionRecord& record);
     // Reads the record that starts at m_pos of the buffer into record and
     // moves m_pos past it. Returns false, m_pos unchanged, when the buffer
@@ -81,10 +74,6 @@ private:
     [[noreturn]] void fail(const QString& what) const;
 
     QIODevice* m_device = nullptr;
-    QByteArray m_source; // the whole text, or the enciphered text
-    QByteArrayView m_key; // set when m_source is enciphered
-    qsizetype m_sourcePos = 0;
-    qsizetype m_released = 0; // bytes of m_source given back so far
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_consumed = 0; // bytes of the text before m_buffer

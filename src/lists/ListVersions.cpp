@@ -2,11 +2,11 @@
 
 #include "FileOps.h"
 #include "ListError.h"
+#include "ListFile.h"
 #include "ListLock.h"
 #include "ListText.h"
 #include "ScratchDir.h"
 #include "SystemFiles.h"
-#include "modCrypt.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -227,10 +227,7 @@ QByteArray read(const ScratchDir& scratch, const Version& version, QList<Questio
     QList<QuestionRecord> read;
     try {
         ScratchGuard guard({scratch.workingCopy()});
-        if (bytes.size() >= 2) {
-            RecordReader reader(bytes, modCrypt::ListKey);
-            read = reader.readRest();
-        }
+        read = ListFile::parse(bytes);
     } catch (const ListError& e) {
         throw ListError(damaged + QLatin1Char('\n') + e.message());
     }

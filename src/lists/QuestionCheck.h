@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldText.h"
 #include "QuestionRecord.h"
 
 #include <QList>
@@ -34,9 +35,16 @@ struct Problem {
 // the characters that a list cannot hold (Windows-1252). Every failing check
 // is listed; Salva reports the first. Lengths count the text as typed.
 QList<Problem> saveProblems(const QuestionRecord& record);
+// Its three parts, for Salva, which checks the texts for control characters
+// between the lengths and the code page: the two numbers, the lengths of the
+// answers, the characters that a list cannot hold.
+QList<Problem> numberProblems(const QuestionRecord& record);
+QList<Problem> lengthProblems(const QuestionRecord& record);
+QList<Problem> encodingProblems(const QuestionRecord& record);
 
-// Control characters in the texts (tabs and line breaks included): Salva
-// lets them pass from a list file, but the game shows them badly.
+// Control characters in the texts (tabs and line breaks included, as
+// FieldText tells them): a list file may hold them, but the game shows them
+// badly.
 QList<Problem> controlCharacters(const QuestionRecord& record);
 
 // No control character or line break, and every character one that a list
@@ -44,7 +52,7 @@ QList<Problem> controlCharacters(const QuestionRecord& record);
 bool plainText(const QString& text);
 
 // Every line break (CR LF, CR, LF, U+2028, U+2029) becomes one space.
-QString joinLines(const QString& text);
+using FieldText::joinLines;
 // A list text has no escape for a double quote: two apostrophes stand for it.
 QString replaceQuotes(const QString& text);
 

@@ -14,32 +14,22 @@ namespace modCrypt {
 // The fixed key of every list file.
 inline constexpr QByteArrayView ListKey = "Xt7RmQbW2zKfLd9NpaE";
 
-void CryptBytes(unsigned char* data, std::size_t length, QByteArrayView key);
-// The same, reading length bytes at src and writing the result to data (src
-// may be data): deciphers a block without copying it first.
-void CryptBytes(const unsigned char* src, unsigned char* data, std::size_t length,
-                QByteArrayView key);
+// Runs the cipher over buffer in place.
 void CryptBytes(QByteArray& buffer, QByteArrayView key);
 
 // The same cipher with a state of its own, apart from the run's shared state:
-// for work that runs beside it, such as making keystream in another thread.
+// for a text enciphered a piece at a time while other cipher work runs.
 class Cipher {
 public:
     explicit Cipher(QByteArrayView key);
     // Runs the cipher over length bytes at src, writing to dst (may be src).
     void crypt(const unsigned char* src, unsigned char* dst, std::size_t length);
-    // The next length bytes of keystream themselves (what crypt combines
-    // with the data).
-    void keystream(unsigned char* dst, std::size_t length);
-
-    struct State {
-        std::uint32_t s[256];
-        std::uint32_t i = 0;
-        std::uint32_t j = 0;
-    };
 
 private:
-    State m_state;
+    // Cells wider than a byte: the loop measured faster with them.
+    std::uint32_t m_s[256];
+    std::uint32_t m_i = 0;
+    std::uint32_t m_j = 0;
 };
 
 } // namespace modCrypt

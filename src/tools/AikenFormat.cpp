@@ -4,7 +4,6 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
-#include "TwoParts.h"
 #include "TextEncoding.h"
 
 #include <array>
@@ -97,12 +96,15 @@ namespace {
 // Reads the questions of text into report; its lines count from 1.
 void readQuestions(const QString& text, int difficulty, ImportReport& report)
 {
-    RecordTexts::Arena arena; // the texts of the questions
     // Views of the lines: no copy of the text per line.
     QList<QStringView> lines = QStringView(text).split(u'\n');
     for (QStringView& line : lines)
         if (line.endsWith(u'\r'))
             line.chop(1);
+    // A question takes six lines at least: the lists are not grown and moved
+    // step by step. (Only a hint: a refused block may be shorter.)
+    report.questions.reserve(lines.size() / 6 + 1);
+    report.rows.reserve(lines.size() / 6 + 1);
 
     qsizetype i = 0;
     while (i < lines.size()) {
@@ -162,7 +164,7 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
             texts[std::size_t(k) + 1] = option;
         }
         QuestionRecord& r = report.nextQuestion();
-        arena.assign(r, texts);
+        RecordTexts::assign(r, texts);
         r.correct = correct >= 0 ? double(correct + 1) : 0;
         r.difficulty = difficulty;
         report.fileNext(row, QuestionCheck::scan(r));
@@ -174,18 +176,8 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
 ImportReport read(const QByteArray& bytes, int difficulty)
 {
     ImportReport report;
-    // Questions are blocks of lines between blank lines: after a blank line
-    // a reader starting afresh reads what one from the start would.
-    const auto [body, split, encoding] = TwoParts::cut(bytes, TwoParts::afterBlankLine);
-    if (split == 0) {
-        readQuestions(TextEncoding::decode(body, encoding), difficulty, report);
-        return report;
-    }
-    ImportReport second;
-    TwoParts::both(
-        [&] { readQuestions(TextEncoding::decode(body.first(split), encoding), difficulty, report); },
-        [&] { readQuestions(TextEncoding::decode(body.sliced(split), encoding), difficulty, second); });
-    report.append(std::move(second), TwoParts::countLines(body.first(split)));
+    const TextEncoding::Body body = TextEncoding::detect(bytes);
+    readQuestions(TextEncoding::decode(body.bytes, body.encoding), difficulty, report);
     return report;
 }
 

@@ -19,9 +19,8 @@ QStringList header();
 
 // UTF-8 with a byte order mark, a header row, CR LF after every row; a field
 // is quoted (RFC 4180) when it holds the delimiter, a double quote, a line
-// break, or spaces at either end. Without header, the rows alone (no byte
-// order mark either): what follows the first part of a file.
-QByteArray write(std::span<const QuestionRecord> records, char delimiter = ';', bool header = true);
+// break, or spaces at either end.
+QByteArray write(std::span<const QuestionRecord> records, char delimiter = ';');
 
 // Any table of texts in the same form (a report, for instance).
 QByteArray writeTable(const QList<QStringList>& rows, char delimiter = ';');
@@ -31,8 +30,5 @@ QByteArray writeTable(const QList<QStringList>& rows, char delimiter = ';');
 // and a header row are detected. Rows are counted from 1, the header
 // included; every question passes QuestionCheck.
 ImportReport read(const QByteArray& bytes);
-
-// The delimiter read() would use for bytes.
-char detectDelimiter(QByteArrayView bytes);
 
 } // namespace CsvFormat

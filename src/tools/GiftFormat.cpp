@@ -4,17 +4,11 @@
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "RecordTexts.h"
-#include "TwoParts.h"
 #include "TextEncoding.h"
 
 #include <QVarLengthArray>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <optional>
 
@@ -31,25 +25,16 @@ bool isSpecial(QChar c)
 bool isLayoutSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
 // The first of the characters Marks in text at or after from, or the end of
-// text: the parser steps over plain text eight characters at a time.
+// text.
 template<char16_t... Marks>
 qsizetype findAny(QStringView text, qsizetype from)
 {
-    const char16_t* const units = text.utf16();
     const qsizetype n = text.size();
-    qsizetype i = from;
-#ifdef __SSE2__
-    for (; i + 8 <= n; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        __m128i hits = _mm_setzero_si128();
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(Marks))))), ...);
-        if (const int mask = _mm_movemask_epi8(hits))
-            return i + std::countr_zero(unsigned(mask)) / 2;
-    }
-#endif
-    for (; i < n; ++i)
-        if (((units[i] == Marks) || ...))
+    for (qsizetype i = from; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (((u == Marks) || ...))
             return i;
+    }
     return std::max(n, from);
 }
 
@@ -129,10 +114,6 @@ struct Parser {
     qsizetype line = 1;
     double pending = qQNaN();
     bool hasPending = false;
-    RecordTexts::Arena arena;     // the texts of the questions
-    // A question looked at the end of the text: read in parts, the text
-    // after it might have made it read otherwise.
-    bool reachedEnd = false;
 
     qsizetype lineEnd(qsizetype from) const
     {
@@ -196,8 +177,6 @@ struct Parser {
             }
             // A line feed.
             ++line;
-            if (i + 1 >= text.size())
-                reachedEnd = true;
             if (blankFrom(i + 1)) {
                 report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
                 pos = i + 1;
@@ -205,7 +184,6 @@ struct Parser {
             }
         }
         if (i >= text.size()) {
-            reachedEnd = true;
             report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
             pos = text.size();
             return true;
@@ -253,7 +231,6 @@ struct Parser {
             }
         }
         if (i >= text.size()) {
-            reachedEnd = true;
             report.stopAt(row, QStringLiteral("Manca la parentesi graffa di chiusura."));
             pos = i;
             return false;
@@ -304,13 +281,13 @@ struct Parser {
         std::array<qsizetype, 5> sizes{};
         for (std::size_t k = 0; k < 5; ++k)
             sizes[k] = raw[k].size();
-        const std::array<char16_t*, 5> at = arena.allocate(r, sizes);
+        const std::array<char16_t*, 5> at = RecordTexts::allocate(r, sizes);
+        QString* const texts[5] = {&r.question, &r.answers[0], &r.answers[1], &r.answers[2], &r.answers[3]};
         for (std::size_t k = 0; k < 5; ++k)
             if (at[k]) {
                 QChar* const dst = reinterpret_cast<QChar*>(at[k]);
-                sizes[k] = unescapeInto(raw[k], dst) - dst;
+                texts[k]->truncate(unescapeInto(raw[k], dst) - dst);
             }
-        RecordTexts::shorten(r, sizes);
         r.difficulty = difficulty;
         report.fileNext(row, QuestionCheck::scan(r));
         return true;
@@ -319,36 +296,11 @@ struct Parser {
 
 } // namespace
 
-namespace {
-
-// The first character of text that GIFT escapes, or end.
-const QChar* firstSpecial(const QChar* begin, const QChar* end)
-{
-    const QChar* p = begin;
-#ifdef __SSE2__
-    // Eight characters at a time against the seven marks.
-    const __m128i marks[] = {_mm_set1_epi16(u'~'), _mm_set1_epi16(u'='), _mm_set1_epi16(u'#'),
-                             _mm_set1_epi16(u'{'), _mm_set1_epi16(u'}'), _mm_set1_epi16(u':'),
-                             _mm_set1_epi16(u'\\')};
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_setzero_si128();
-        for (const __m128i& mark : marks)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, mark));
-        if (_mm_movemask_epi8(hits) != 0)
-            break;
-    }
-#endif
-    return std::find_if(p, end, isSpecial);
-}
-
-} // namespace
-
 QString escape(const QString& text)
 {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
-    const QChar* first = firstSpecial(begin, end);
+    const QChar* first = std::find_if(begin, end, isSpecial);
     if (first == end)
         return text;
     QString out(2 * text.size(), Qt::Uninitialized);
@@ -388,15 +340,6 @@ QChar* unescapeInto(QStringView text, QChar* dst)
             i = escape + 1;
         }
     }
-}
-
-QString unescape(QStringView text)
-{
-    if (!text.contains(u'\\'))
-        return text.toString();
-    QString out(text.size(), Qt::Uninitialized);
-    out.truncate(unescapeInto(text, out.data()) - out.constData());
-    return out;
 }
 
 QByteArray write(std::span<const QuestionRecord> records)
@@ -444,44 +387,24 @@ QString lineText(QByteArrayView bytes, TextEncoding::Encoding encoding)
     return text;
 }
 
-struct PartRead {
-    ImportReport report;
-    qsizetype lines = 0;     // the lines of the part
-    bool clean = false;      // read as a reader of the whole text reads it
-};
-
-PartRead readPart(QByteArrayView bytes, TextEncoding::Encoding encoding, int defaultDifficulty)
-{
-    PartRead part;
-    const QString text = lineText(bytes, encoding);
-    Parser parser{text, part.report, defaultDifficulty, 0, 1, qQNaN(), false, {}};
-    parser.run();
-    part.lines = parser.line - 1;
-    // What follows the first part is read by the second reader as from a
-    // fresh start: between questions, with no difficulty comment pending.
-    part.clean = !parser.reachedEnd && !parser.hasPending && part.report.complete;
-    return part;
-}
-
 } // namespace
 
 ImportReport read(const QByteArray& bytes, int defaultDifficulty)
 {
-    // Questions are separated by blank lines, but a blank line inside the
-    // braces of a question does not end it: the first part's reader says
-    // whether it ended between questions, and otherwise the file is read
-    // whole after all.
-    const auto [body, split, encoding] = TwoParts::cut(bytes, TwoParts::afterBlankLine);
-    if (split > 0) {
-        PartRead first, second;
-        TwoParts::both([&] { first = readPart(body.first(split), encoding, defaultDifficulty); },
-                           [&] { second = readPart(body.sliced(split), encoding, defaultDifficulty); });
-        if (first.clean) {
-            first.report.append(std::move(second.report), first.lines);
-            return std::move(first.report);
-        }
-    }
-    return std::move(readPart(body, encoding, defaultDifficulty).report);
+    ImportReport report;
+    const TextEncoding::Body body = TextEncoding::detect(bytes);
+    const QString text = lineText(body.bytes, body.encoding);
+    // Room for a question an opening brace, counted in the first million
+    // characters and reckoned for the whole: the lists are not grown and
+    // moved step by step.
+    const QStringView sample = QStringView(text).first(std::min<qsizetype>(text.size(), 1 << 20));
+    const qsizetype braces = std::count(sample.begin(), sample.end(), u'{');
+    const qsizetype questions = qsizetype(double(braces + 1) * double(text.size()) / double(std::max<qsizetype>(sample.size(), 1)) * 1.05);
+    report.questions.reserve(questions);
+    report.rows.reserve(questions);
+    Parser parser{text, report, defaultDifficulty};
+    parser.run();
+    return report;
 }
 
 } // namespace GiftFormat

@@ -26,8 +26,7 @@ QByteArray write(std::span<const QuestionRecord> records);
 ImportReport read(const QByteArray& bytes, int defaultDifficulty);
 
 QString escape(const QString& text);
-QString unescape(QStringView text);
-// The same written at dst, which has room for text.size() characters;
+// Writes text unescaped at dst, which has room for text.size() characters;
 // returns the end.
 QChar* unescapeInto(QStringView text, QChar* dst);
 

@@ -1,22 +1,5 @@
 #include "ImportReport.h"
 
-#include "TwoParts.h"
-
-ImportReport::~ImportReport()
-{
-    // The questions of a large import are freed in two halves at once: each
-    // has an allocation of its own, somewhere in memory.
-    if (!TwoParts::questionsInParts(questions.size()) || !questions.isDetached())
-        return;
-    QuestionRecord* const all = questions.data();
-    const qsizetype half = questions.size() / 2, count = questions.size();
-    const auto release = [all](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i)
-            all[i] = QuestionRecord();
-    };
-    TwoParts::both([&] { release(0, half); }, [&] { release(half, count); });
-}
-
 void ImportReport::addQuestion(qsizetype row, QuestionRecord entered)
 {
     nextQuestion() = std::move(entered);
@@ -49,24 +32,6 @@ void ImportReport::stopAt(qsizetype row, const QString& reason)
 {
     refused.append({row, QString(), reason});
     complete = false;
-}
-
-void ImportReport::append(ImportReport&& next, qsizetype rowsBefore)
-{
-    Q_ASSERT(complete);
-    questions.append(std::move(next.questions));
-    next.questions.clear(); // emptied by the move: nothing left to free in parts
-    rows.reserve(rows.size() + next.rows.size());
-    for (qsizetype row : std::as_const(next.rows))
-        rows.append(rowsBefore + row);
-    for (RefusedRow& r : next.refused) {
-        r.row += rowsBefore;
-        refused.append(std::move(r));
-    }
-    questionsRead += next.questionsRead;
-    complete = next.complete;
-    if (next.m_lastRefusedRow >= 0)
-        m_lastRefusedRow = rowsBefore + next.m_lastRefusedRow;
 }
 
 QStringList ImportReport::refusedLines() const

@@ -27,13 +27,6 @@ public:
     // last row read is unknown, so nothing of it may be imported.
     bool complete = true;
 
-    ImportReport() = default;
-    ImportReport(const ImportReport&) = default;
-    ImportReport(ImportReport&&) = default;
-    ImportReport& operator=(const ImportReport&) = default;
-    ImportReport& operator=(ImportReport&&) = default;
-    ~ImportReport();
-
     // Checks a question as read (QuestionCheck::prepare) and files it as
     // accepted or refused.
     void addQuestion(qsizetype row, QuestionRecord entered);
@@ -46,10 +39,6 @@ public:
     void refuseRow(qsizetype row, const QString& reason, const QString& field = {});
     // The file stops being readable at row: nothing after it is read.
     void stopAt(qsizetype row, const QString& reason);
-    // Appends the report of the part of the file that follows the part this
-    // one read, read on its own with its rows counted from 1 again: they
-    // become rowsBefore + row. This report must be complete.
-    void append(ImportReport&& next, qsizetype rowsBefore);
 
     qsizetype refusedQuestions() const { return questionsRead - questions.size(); }
     bool allAccepted() const { return complete && refused.isEmpty(); }

@@ -17,57 +17,49 @@ namespace ListHealth {
 
 namespace {
 
-// The folded form of each character of the basic plane, worked out once on
-// first use: 0 drops the character (a combining mark), Space makes it a
-// space, Many sends it through the full normalization.
-constexpr char16_t NotYet = 0xFFFF;
+// The folded form of each character of the basic plane: 0 drops the
+// character (a combining mark), Space makes it a space, Many sends it
+// through the full normalization.
 constexpr char16_t Many = 0xFFFE;
 
-class FoldTable {
-public:
-    FoldTable() { m_table.fill(NotYet); }
-
-    char16_t fold(char16_t c)
-    {
-        char16_t& slot = m_table[c];
-        if (slot == NotYet)
-            slot = compute(c);
-        return slot;
-    }
-
-    static QString foldSlow(QChar c)
-    {
-        QString out;
-        for (QChar d : QString(c).normalized(QString::NormalizationForm_D)) {
-            if (d.category() == QChar::Mark_NonSpacing)
-                continue;
-            out += d.isPunct() ? QChar(u' ') : d.toCaseFolded();
-        }
-        return out;
-    }
-
-private:
-    static char16_t compute(char16_t c)
-    {
-        const QChar ch(c);
-        if (ch.isSurrogate())
-            return Many;
-        if (ch.isSpace())
-            return u' ';
-        const QString folded = foldSlow(ch);
-        if (folded.isEmpty())
-            return 0;
-        if (folded.size() == 1 && folded[0].unicode() < Many)
-            return folded[0].unicode();
-        return Many;
-    }
-
-    std::array<char16_t, 0x10000> m_table;
-};
-
-FoldTable& foldTable()
+QString foldSlow(QChar c)
 {
-    static const auto table = std::make_unique<FoldTable>();
+    QString out;
+    for (QChar d : QString(c).normalized(QString::NormalizationForm_D)) {
+        if (d.category() == QChar::Mark_NonSpacing)
+            continue;
+        out += d.isPunct() ? QChar(u' ') : d.toCaseFolded();
+    }
+    return out;
+}
+
+char16_t computeFold(char16_t c)
+{
+    const QChar ch(c);
+    if (ch.isSurrogate())
+        return Many;
+    if (ch.isSpace())
+        return u' ';
+    const QString folded = foldSlow(ch);
+    if (folded.isEmpty())
+        return 0;
+    if (folded.size() == 1 && folded[0].unicode() < Many)
+        return folded[0].unicode();
+    return Many;
+}
+
+using FoldTable = std::array<char16_t, 0x10000>;
+
+// Built whole on first use; a function-local static is initialised once,
+// whichever thread asks first.
+const FoldTable& foldTable()
+{
+    static const std::unique_ptr<const FoldTable> table = [] {
+        auto t = std::make_unique<FoldTable>();
+        for (std::size_t c = 0; c < t->size(); ++c)
+            (*t)[c] = computeFold(char16_t(c));
+        return std::unique_ptr<const FoldTable>(std::move(t));
+    }();
     return *table;
 }
 
@@ -104,7 +96,7 @@ QList<int> Report::emptyLevels() const
 
 QString foldedKey(const QString& text)
 {
-    FoldTable& table = foldTable();
+    const FoldTable& table = foldTable();
     // Written into a buffer of the right size at once: a folded key is never
     // longer than the text, except when a character unfolds into several.
     QString out(text.size(), Qt::Uninitialized);
@@ -126,7 +118,7 @@ QString foldedKey(const QString& text)
         const char16_t c = text[i].unicode();
         // ASCII needs no normalization: letters fold by arithmetic.
         const char16_t f = c < 0x80 ? asciiFold(c)
-                                    : table.fold(c);
+                                    : table[c];
         if (f == 0)
             continue;
         if (f != Many) {
@@ -157,7 +149,7 @@ QString foldedKey(const QString& text)
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         const char16_t f = c < 0x80 ? asciiFold(c)
-                                    : table.fold(c);
+                                    : table[c];
         if (f == 0)
             continue;
         if (f != Many) {
@@ -169,7 +161,7 @@ QString foldedKey(const QString& text)
             putRest(text[++i]);
             continue;
         }
-        for (QChar d : FoldTable::foldSlow(text[i]))
+        for (QChar d : foldSlow(text[i]))
             putRest(d);
     }
     return rest;
@@ -177,179 +169,69 @@ QString foldedKey(const QString& text)
 
 namespace {
 
-// The folded text of foldedKey, handed to put one character at a time
-// without building it: the same characters, spaces only between words.
-template <typename Put>
-void foldEach(QStringView text, Put put)
+// For each question, the index of the first question of the same text (its
+// own index when it is the first).
+std::vector<qint32> firstCopies(const QList<QuestionRecord>& records)
 {
-    FoldTable& table = foldTable();
-    bool space = false;
-    bool started = false;
-    auto emit = [&](char16_t c) {
-        if (c == u' ') {
-            space = started;
-            return;
-        }
-        if (space)
-            put(u' ');
-        space = false;
-        started = true;
-        put(c);
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const char16_t f = c < 0x80 ? asciiFold(c)
-                                    : table.fold(c);
+    QHash<QStringView, qint32> firsts; // index + 1 of the first of each text
+    firsts.reserve(records.size());
+    std::vector<qint32> first(std::size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        qint32& f = firsts[QStringView(records[i].question)];
         if (f == 0)
-            continue;
-        if (f != Many) {
-            emit(f);
-            continue;
-        }
-        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
-            emit(c);
-            emit(text[++i].unicode());
-            continue;
-        }
-        for (QChar d : FoldTable::foldSlow(text[i]))
-            emit(d.unicode());
-    }
-}
-
-quint64 foldedHash(QStringView text)
-{
-    // Four folded characters gathered in a word, then mixed in with one
-    // multiplication: a short chain of dependent steps.
-    quint64 h = 0xcbf29ce484222325ULL;
-    quint64 word = 0;
-    int gathered = 0;
-    foldEach(text, [&](char16_t c) {
-        word = (word << 16) | c;
-        if (++gathered == 4) {
-            h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-            h ^= h >> 29;
-            word = 0;
-            gathered = 0;
-        }
-    });
-    h = (h ^ word ^ quint64(gathered)) * 0x9E3779B97F4A7C15ULL;
-    return h ^ (h >> 32);
-}
-
-// The size of an open-addressed table for count keys: a power of two, at
-// most half full.
-std::size_t tableSize(qsizetype count)
-{
-    std::size_t capacity = 16;
-    while (capacity < std::size_t(count) * 2)
-        capacity *= 2;
-    return capacity;
-}
-
-constexpr qsizetype Ahead = 8; // texts whose slot is fetched ahead of use
-
-inline std::size_t slotOf(quint64 h, std::size_t mask) { return std::size_t(h ^ (h >> 32)) & mask; }
-
-inline void prefetch(const void* p) { __builtin_prefetch(p); }
-
-// For each of count texts, the index of the first text equal to it (its
-// own index when it is the first). Hashes first, in order; the table is then
-// filled with its slots fetched ahead, as at a hundred thousand texts nearly
-// every look-up misses the cache.
-template <typename Text>
-std::vector<qint32> firstCopies(qsizetype count, Text text, const std::vector<size_t>& hashes)
-{
-    const std::size_t capacity = tableSize(count);
-    const std::size_t mask = capacity - 1;
-    std::vector<qint32> slots(capacity, -1); // index of a first text
-    std::vector<qint32> first(static_cast<std::size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + Ahead < count)
-            prefetch(&slots[slotOf(hashes[std::size_t(i + Ahead)], mask)]);
-        const size_t h = hashes[std::size_t(i)];
-        for (std::size_t slot = slotOf(h, mask);; slot = (slot + 1) & mask) {
-            const qint32 f = slots[slot];
-            if (f < 0) {
-                slots[slot] = qint32(i);
-                first[std::size_t(i)] = qint32(i);
-                break;
-            }
-            if (hashes[std::size_t(f)] == h && text(f) == text(i)) {
-                first[std::size_t(i)] = f;
-                break;
-            }
-        }
+            f = qint32(i + 1);
+        first[std::size_t(i)] = f - 1;
     }
     return first;
 }
 
-// The near-duplicate groups of count texts; text(i) gives the i-th, and
-// laterCopy(i) is true for a text that repeats an earlier one exactly.
-// Texts are told apart by a hash of their folded form, computed without
-// building it; folded keys are only built and compared when hashes meet.
-// hashes: foldedHash of each text.
-template <typename Text, typename LaterCopy>
-QList<QList<qsizetype>> groupNear(qsizetype count, Text text, LaterCopy laterCopy,
-                                  const std::vector<quint64>& hashes)
+// The groups (question numbers from 1, in the order of the list) of first
+// copies of texts that differ but have the same folded key. The texts are
+// sorted by the hash of their key, so that only texts of equal hashes, next
+// to each other, need their keys compared.
+QList<QList<qsizetype>> groupNear(const QList<QuestionRecord>& records, const std::vector<qint32>& first)
 {
-    struct Group {
-        quint64 hash;
-        qint32 first; // index of its first text
-        qint32 last;  // index of its latest text, to chain the next one
-        qint32 size;
+    struct Hashed {
+        size_t hash;
+        qint32 index;
     };
-    std::vector<Group> groups;
-    groups.reserve(std::size_t(count));
-    std::vector<qint32> next(std::size_t(count), -1); // the next text of the same group
-    const std::size_t capacity = tableSize(count);
-    const std::size_t mask = capacity - 1;
-    std::vector<qint32> slots(capacity, -1); // open addressing: index in groups
-    QHash<qint32, QString> groupKeys; // folded key of a group's first text, once needed
-    bool anyRepeat = false;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + Ahead < count)
-            prefetch(&slots[slotOf(hashes[std::size_t(i + Ahead)], mask)]);
-        if (laterCopy(i))
-            continue;
-        const quint64 h = hashes[std::size_t(i)];
-        QString key; // built only when another group has the same hash
-        for (std::size_t slot = slotOf(h, mask);; slot = (slot + 1) & mask) {
-            const qint32 g = slots[slot];
-            if (g < 0) {
-                slots[slot] = qint32(groups.size());
-                groups.push_back({h, qint32(i), qint32(i), 1});
-                break;
-            }
-            Group& group = groups[std::size_t(g)];
-            if (group.hash != h)
-                continue;
-            QString& groupKey = groupKeys[g];
-            if (groupKey.isNull())
-                groupKey = foldedKey(text(group.first));
-            if (key.isNull())
-                key = foldedKey(text(i));
-            if (groupKey != key)
-                continue;
-            next[std::size_t(group.last)] = qint32(i);
-            group.last = qint32(i);
-            ++group.size;
-            anyRepeat = true;
-            break;
-        }
-    }
+    std::vector<Hashed> hashed;
+    hashed.reserve(std::size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (first[std::size_t(i)] == i)
+            hashed.push_back({qHash(foldedKey(records[i].question)), qint32(i)});
+    std::sort(hashed.begin(), hashed.end(), [](const Hashed& a, const Hashed& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+    });
     QList<QList<qsizetype>> result;
-    if (!anyRepeat)
-        return result;
-    // In the order of the list: by their first question.
-    for (const Group& group : groups) {
-        if (group.size < 2)
-            continue;
-        QList<qsizetype> numbers;
-        numbers.reserve(group.size);
-        for (qsizetype i = group.first; i >= 0; i = next[std::size_t(i)])
-            numbers.append(i + 1);
-        result.append(std::move(numbers));
+    for (std::size_t from = 0; from < hashed.size();) {
+        std::size_t to = from + 1;
+        while (to < hashed.size() && hashed[to].hash == hashed[from].hash)
+            ++to;
+        if (to - from > 1) {
+            // Texts of one hash, in the order of the list: grouped by key.
+            QStringList keys;
+            for (std::size_t k = from; k < to; ++k)
+                keys.append(foldedKey(records[hashed[k].index].question));
+            std::vector<bool> taken(to - from, false);
+            for (std::size_t k = 0; k < to - from; ++k) {
+                if (taken[k])
+                    continue;
+                QList<qsizetype> group{hashed[from + k].index + 1};
+                for (std::size_t m = k + 1; m < to - from; ++m)
+                    if (!taken[m] && keys[qsizetype(m)] == keys[qsizetype(k)]) {
+                        taken[m] = true;
+                        group.append(hashed[from + m].index + 1);
+                    }
+                if (group.size() > 1)
+                    result.append(std::move(group));
+            }
+        }
+        from = to;
     }
+    // In the order of the list: by their first question.
+    std::sort(result.begin(), result.end(),
+              [](const QList<qsizetype>& a, const QList<qsizetype>& b) { return a.front() < b.front(); });
     return result;
 }
 
@@ -368,36 +250,12 @@ bool plainTexts(const QuestionRecord& r)
 
 } // namespace
 
-QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts)
-{
-    // Both hashes of a text while it is at hand.
-    std::vector<size_t> exact(static_cast<std::size_t>(texts.size()));
-    std::vector<quint64> folded(static_cast<std::size_t>(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        exact[std::size_t(i)] = qHash(QStringView(texts[i]));
-        folded[std::size_t(i)] = foldedHash(texts[i]);
-    }
-    const auto text = [&](qsizetype i) -> const QString& { return texts[i]; };
-    const std::vector<qint32> first = firstCopies(texts.size(), text, exact);
-    return groupNear(
-        texts.size(), text, [&](qsizetype i) { return first[std::size_t(i)] != i; }, folded);
-}
-
 Report examine(const QList<QuestionRecord>& records)
 {
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
-    // Exact copies first, then the folded hash of every first copy.
-    std::vector<size_t> exact(static_cast<std::size_t>(records.size()));
-    for (qsizetype i = 0; i < records.size(); ++i)
-        exact[std::size_t(i)] = qHash(QStringView(records[i].question));
-    const auto question = [&](qsizetype i) -> const QString& { return records[i].question; };
-    const std::vector<qint32> first = firstCopies(records.size(), question, exact);
-    std::vector<quint64> folded(static_cast<std::size_t>(records.size()));
-    for (qsizetype i = 0; i < records.size(); ++i)
-        if (first[std::size_t(i)] == i)
-            folded[std::size_t(i)] = foldedHash(records[i].question);
+    const std::vector<qint32> first = firstCopies(records);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QuestionRecord& r = records[i];
         const qsizetype number = i + 1;
@@ -437,8 +295,7 @@ Report examine(const QList<QuestionRecord>& records)
         }
     }
 
-    report.nearDuplicateGroups = groupNear(
-        records.size(), question, [&](qsizetype i) { return first[std::size_t(i)] != i; }, folded);
+    report.nearDuplicateGroups = groupNear(records, first);
     for (qsizetype g = 0; g < report.nearDuplicateGroups.size(); ++g) {
         const QList<qsizetype>& group = report.nearDuplicateGroups[g];
         QStringList numbers;

@@ -44,17 +44,12 @@ struct Report {
     QList<int> emptyLevels() const;
 };
 
-// One pass over the list (plus a hash per text): linear in its length.
+// One pass over the list (plus a look-up per text): linear in its length.
 Report examine(const QList<QuestionRecord>& records);
 
 // The text with letter case folded, accents removed, every punctuation mark
 // made a space, runs of spaces collapsed and both ends trimmed.
 QString foldedKey(const QString& text);
-
-// Groups (question numbers from 1) of texts that are different but fold to
-// the same key. Of texts repeated exactly only the first occurrence is
-// listed: the later ones are exact duplicates.
-QList<QList<qsizetype>> nearDuplicateGroups(const QStringList& texts);
 
 // "Livello  1 (50 Euro): 12" for each level, levels without questions
 // marked, then questions of other difficulties and the total.

@@ -4,7 +4,6 @@
 #include "AikenFormat.h"
 #include "CsvFormat.h"
 #include "GiftFormat.h"
-#include "TwoParts.h"
 
 #include <QFileInfo>
 
@@ -60,12 +59,6 @@ char* appendRoom(QByteArray& out, qsizetype room)
     return out.data() + start;
 }
 
-void appendUtf8(QByteArray& out, QStringView text)
-{
-    char* const begin = appendRoom(out, 3 * text.size());
-    out.truncate(writeUtf8(begin, text) - out.constData());
-}
-
 std::optional<Format> fromName(const QString& name)
 {
     const QString n = name.toLower();
@@ -90,32 +83,15 @@ std::optional<Format> fromPath(const QString& path)
     return std::nullopt;
 }
 
-namespace {
-
-QByteArray writePart(Format format, std::span<const QuestionRecord> records, char csvDelimiter, bool first)
-{
-    switch (format) {
-    case Format::Csv: return CsvFormat::write(records, csvDelimiter, first);
-    case Format::Aiken: return AikenFormat::write(records);
-    case Format::Gift: return GiftFormat::write(records);
-    }
-    return {};
-}
-
-} // namespace
-
 QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter)
 {
     const std::span<const QuestionRecord> all(records.constData(), std::size_t(records.size()));
-    if (!TwoParts::questionsInParts(records.size()))
-        return writePart(format, all, csvDelimiter, true);
-    // Every question is written on its own: each half on its own thread.
-    const std::size_t half = all.size() / 2;
-    QByteArray first, second;
-    TwoParts::both([&] { first = writePart(format, all.first(half), csvDelimiter, true); },
-                   [&] { second = writePart(format, all.subspan(half), csvDelimiter, false); });
-    first.append(second);
-    return first;
+    switch (format) {
+    case Format::Csv: return CsvFormat::write(all, csvDelimiter);
+    case Format::Aiken: return AikenFormat::write(all);
+    case Format::Gift: return GiftFormat::write(all);
+    }
+    return {};
 }
 
 ImportReport read(Format format, const QByteArray& bytes, int difficulty)

@@ -30,8 +30,6 @@ ImportReport read(Format format, const QByteArray& bytes, int difficulty = 0);
 // Writes text in UTF-8 at dst, byte for byte as QString::toUtf8 writes it,
 // and returns the end. dst has room for 3 × text.size() bytes.
 char* writeUtf8(char* dst, QStringView text);
-// The same appended to out, without a converted copy of the text.
-void appendUtf8(QByteArray& out, QStringView text);
 // Makes room for room more bytes at the end of out, grown geometrically, and
 // returns where they start; out.truncate() to the end of what was written.
 char* appendRoom(QByteArray& out, qsizetype room);

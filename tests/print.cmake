@@ -16,8 +16,11 @@ quorvo_add_test(test_frmexprint
   LABELS print gui)
 
 # Needs root for its own cupsd and the cups-pdf backend; skips otherwise.
-quorvo_add_test(test_print_system
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_print_system.cpp
-  LIBS editor print platform test_doubles
-  LABELS print system)
-set_tests_properties(test_print_system PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+# Only in a build that asks CUPS about its queues.
+if(QUORVO_HAVE_CUPS)
+  quorvo_add_test(test_print_system
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_print_system.cpp
+    LIBS editor print platform test_doubles
+    LABELS print system)
+  set_tests_properties(test_print_system PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()

@@ -1,16 +1,15 @@
 #include "ListsCommand.h"
+#include "SystemFiles.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include <csignal>
-
 int main(int argc, char** argv)
 {
     // A file-size limit makes a write fail with its message, instead of
     // ending the program in the middle of a command.
-    std::signal(SIGXFSZ, SIG_IGN);
+    SystemFiles::ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvo-lists"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVO_VERSION));

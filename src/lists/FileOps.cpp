@@ -13,14 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include <sys/stat.h>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 
 namespace {
 
@@ -35,14 +28,16 @@ struct KnownError {
     int errnum;
     const char16_t* reason;
 };
-const std::array<KnownError, 6> KnownErrors = {{
+const KnownError KnownErrors[] = {
     {ENOSPC, u"il disco è pieno"},
+#ifdef EDQUOT
     {EDQUOT, u"lo spazio su disco concesso all'utente è esaurito"},
+#endif
     {EFBIG, u"il file supera la dimensione massima consentita"},
     {EACCES, u"permesso negato"},
     {EPERM, u"operazione non permessa"},
     {EROFS, u"il file system è in sola lettura"},
-}};
+};
 
 // what is the subject of the sentence ("La lettura del file", "Il
 // salvataggio della lista"); the verb agrees with its article.
@@ -97,18 +92,27 @@ QString fileErrorReason(const QString& systemText)
 
 void requireRegularFile(const QString& path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+    QString kind;
+    switch (SystemFiles::kindOf(path)) {
+    case SystemFiles::Kind::Missing:
+    case SystemFiles::Kind::Regular:
         return;
-    QString kind = QStringLiteral("un file speciale");
-    if (S_ISDIR(st.st_mode))
+    case SystemFiles::Kind::Directory:
         kind = QStringLiteral("una cartella");
-    else if (S_ISFIFO(st.st_mode))
+        break;
+    case SystemFiles::Kind::Fifo:
         kind = QStringLiteral("una FIFO");
-    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        break;
+    case SystemFiles::Kind::Device:
         kind = QStringLiteral("un dispositivo");
-    else if (S_ISSOCK(st.st_mode))
+        break;
+    case SystemFiles::Kind::Socket:
         kind = QStringLiteral("un socket");
+        break;
+    default:
+        kind = QStringLiteral("un file speciale");
+        break;
+    }
     throw ListError(QStringLiteral("«%1» è %2, non un file di lista: non è stato usato.")
                         .arg(displayName(path), kind));
 }
@@ -180,12 +184,13 @@ void FileOps::remove(const QString& path)
 
 void FileOps::rename(const QString& from, const QString& to)
 {
-    // rename(2) replaces the target in one step; QFile::rename would refuse.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    // Replaces the target in one step; QFile::rename would refuse.
+    QString reason;
+    bool crossDevice = false;
+    if (SystemFiles::renameReplacing(from, to, &reason, &crossDevice))
         return;
-    const int error = errno;
-    if (error != EXDEV)
-        failOn(QStringLiteral("Lo spostamento del file"), from, fileErrorReason(error));
+    if (!crossDevice)
+        failOn(QStringLiteral("Lo spostamento del file"), from, fileErrorReason(reason));
     // The two directories lie on different file systems: copy, then remove.
     // The source goes only once all of it is in place at the target, and the
     // copy goes through a temporary file beside the target, so that a failed
@@ -201,9 +206,8 @@ void FileOps::rename(const QString& from, const QString& to)
     if (!target.flush())
         failOn(QStringLiteral("Lo spostamento del file"), from, target.errorString(), errno);
     target.close();
-    if (std::rename(QFile::encodeName(target.fileName()).constData(),
-                    QFile::encodeName(to).constData()) != 0)
-        failOn(QStringLiteral("Lo spostamento del file"), from, fileErrorReason(errno));
+    if (!SystemFiles::renameReplacing(target.fileName(), to, &reason))
+        failOn(QStringLiteral("Lo spostamento del file"), from, fileErrorReason(reason));
     target.setAutoRemove(false);
     removeExisting(from);
 }
@@ -268,7 +272,7 @@ public:
     }
 
     // Written a few megabytes at a time, each piece handed to the disk at
-    // once (sync_file_range): the disk writes while the rest is copied or
+    // once (a writeback hint): the disk writes while the rest is copied or
     // made, and the flush of commit() has only the last piece left to wait
     // for. The explicit flush matters too: commit() does not notice when the
     // data still buffered fails to reach the disk, and would put a truncated
@@ -283,10 +287,8 @@ public:
                 m_file.cancelWriting();
                 failOn(QStringLiteral("Il salvataggio della lista"), m_path, reason, savedErrno);
             }
-#ifdef Q_OS_LINUX
             if (n >= Piece / 2)
-                ::sync_file_range(m_file.handle(), m_written, n, SYNC_FILE_RANGE_WRITE); // a hint only
-#endif
+                SystemFiles::startWriteback(m_file.handle(), m_written, n); // a hint only
             m_written += n;
             ListLock::keepAlive();
         }

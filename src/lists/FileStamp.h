@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <sys/types.h>
-
 // What a cheap look at a file tells about it: which file it is (device and
 // inode), its size and its modification time. Two equal stamps of one path
 // mean the file was not replaced or rewritten in between, unless it was
@@ -30,9 +28,9 @@ public:
 
 private:
     QString m_path;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
-    off_t m_size = 0;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    qint64 m_size = 0;
     qint64 m_modifiedNs = 0;
     bool m_settled = false; // the file's last change is safely older than the stamp
 };

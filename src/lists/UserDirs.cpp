@@ -7,19 +7,14 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <unistd.h>
+#include "SystemFiles.h"
 
 namespace UserDirs {
 
 QString base() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const QFileInfo info(runtime);
-        // Only a directory that is really ours: otherwise another user could
-        // see or plant our scratch files.
-        if (info.isDir() && info.ownerId() == ::geteuid())
-            return QDir::cleanPath(runtime) + QStringLiteral("/quorvo-authoring");
-    }
+    const QString runtime = SystemFiles::runtimeDirectory();
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/quorvo-authoring");
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");
@@ -34,7 +29,7 @@ void makePrivate(const QString& path) {
                             .arg(path));
     if (!info.exists() && !QDir().mkpath(path))
         throw ListError(QStringLiteral("Impossibile creare la cartella di lavoro «%1».").arg(path));
-    if (QFileInfo(path).ownerId() != ::geteuid())
+    if (!SystemFiles::ownedByMe(path))
         throw ListError(
             QStringLiteral("La cartella di lavoro «%1» appartiene a un altro utente.").arg(path));
     if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -106,3 +106,8 @@ PrintQueue::Job CupsPrintQueue::jobAfter(const QString& printer, int previousNew
                                                                  : QStringLiteral("nessun lavoro in coda");
     return job;
 }
+
+std::shared_ptr<PrintQueue> PrintQueue::system()
+{
+    return std::make_shared<CupsPrintQueue>();
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // The print queues of the system as the print dialog needs them: whether a
 // queue takes jobs before a sheet is sent, and whether the sheet arrived as
 // a job afterwards. Qt hands the document to the spooler without telling
@@ -29,4 +31,8 @@ public:
     // Whether a job newer than previousNewest is on the queue and was not
     // refused or aborted. Asked right after the document was handed over.
     virtual Job jobAfter(const QString& printer, int previousNewest) = 0;
+
+    // The system's spooler where the build has one (CUPS), else a queue that
+    // knows nothing, so that printing goes on without the checks.
+    static std::shared_ptr<PrintQueue> system();
 };

@@ -1,7 +1,7 @@
 #include "frmExPrint.h"
 #include "ui_frmExPrint.h"
 
-#include "CupsPrintQueue.h"
+#include "PrintQueue.h"
 #include "Dialogs.h"
 #include "EasyPrint.h"
 #include "FieldValue.h"
@@ -53,7 +53,7 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
                        QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmExPrint>()), m_countText(countText),
       m_listPath(listPath), m_dialogs(dialogs), m_scratch(scratch),
-      m_deviceFactory(std::move(deviceFactory)), m_queue(std::make_shared<CupsPrintQueue>())
+      m_deviceFactory(std::move(deviceFactory)), m_queue(PrintQueue::system())
 {
     // The logo is compiled into this static library; without this the linker
     // would drop it.

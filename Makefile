@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 50
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test unit-tests asan-tests fuzz bench package clean
+.PHONY: all deps configure build run test unit-tests asan-tests fuzz bench package clean format format-check
 
 all: build
 
@@ -28,6 +28,7 @@ run: configure
 # real X server or a print queue themselves), the same in a sanitizer build,
 # then a bounded fuzz run of the list reader.
 test: build
+	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory unit-tests
 	$(MAKE) --no-print-directory asan-tests
 	$(MAKE) --no-print-directory fuzz
@@ -47,6 +48,16 @@ fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVO_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	./scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every C++ source laid out by .clang-format; make test fails on one that is not.
+SOURCES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
+
+format: deps
+	clang-format -i $(SOURCES)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(SOURCES) || { echo "make format lays out the files above"; exit 1; }
+	@echo "format-check: every source is formatted"
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done

@@ -317,6 +317,36 @@ private Q_SLOTS:
         QCOMPARE(TestLists::bytes(path("storia.dom")), imported);
     }
 
+    // Runs quorvo-lists as an ordinary account: as "nobody" when the tests
+    // run as the superuser (who reads and writes anything), as this one
+    // otherwise. Empty exit code -2 when that cannot be done here.
+    Run runAsOrdinaryAccount(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        p.setWorkingDirectory(m_dir.path());
+        QString home;
+        if (::geteuid() == 0) {
+            if (QStandardPaths::findExecutable("setpriv").isEmpty())
+                return {-2, {}, {}};
+            home = QDir::tempPath() + "/quorvo-nobody-" + QString::number(QCoreApplication::applicationPid());
+            QDir().mkpath(home);
+            QProcess::execute("chown", {"65534:65534", home});
+            env.insert("HOME", home);
+            env.insert("XDG_RUNTIME_DIR", home);
+            p.setProcessEnvironment(env);
+            p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                           QStringLiteral(QUORVO_LISTS_BINARY)} + args);
+        } else {
+            p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
+        }
+        p.waitForFinished(30000);
+        if (!home.isEmpty())
+            QDir(home).removeRecursively();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
     // A folder the account cannot write (a read-only share): the list reads
     // as ever, a change says why it cannot be made and changes nothing.
     void readOnlyFolderChangesNothing()
@@ -334,44 +364,48 @@ private Q_SLOTS:
         QFile::setPermissions(m_dir.filePath("una.csv"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
         QFile::setPermissions(folder + "/list.dom", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
 
-        // The superuser writes anywhere: the command runs as an ordinary
-        // account then, as on a share.
-        QStringList prefix;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (::geteuid() == 0) {
-            if (QStandardPaths::findExecutable("setpriv").isEmpty())
-                QSKIP("running as root without setpriv: no account for which the folder is read-only");
-            const QString home = QDir::tempPath() + "/quorvo-nobody-" + QString::number(QCoreApplication::applicationPid());
-            QDir().mkpath(home);
-            QProcess::execute("chown", {"65534:65534", home});
-            env.insert("HOME", home);
-            env.insert("XDG_RUNTIME_DIR", home);
-            prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(QUORVO_LISTS_BINARY)};
-        }
-        const auto runAs = [&](const QStringList& args) {
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.setWorkingDirectory(m_dir.path());
-            if (prefix.isEmpty())
-                p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
-            else
-                p.start("setpriv", prefix + args);
-            p.waitForFinished(30000);
-            return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                       QString::fromUtf8(p.readAllStandardError())};
-        };
-        Run r = runAs({"stats", "sola-lettura/list.dom"});
+        Run r = runAsOrdinaryAccount({"stats", "sola-lettura/list.dom"});
+        if (r.exitCode == -2)
+            QSKIP("running as root without setpriv: no account for which the folder is read-only");
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.endsWith("Totale: 3\n"));
-        r = runAs({"import", "una.csv", "sola-lettura/list.dom"});
+        r = runAsOrdinaryAccount({"import", "una.csv", "sola-lettura/list.dom"});
         QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains("non può essere scritta") && r.err.contains("non è stata modificata"),
                  qPrintable(r.err));
         QCOMPARE(TestLists::bytes(folder + "/list.dom"), before);
         QVERIFY(!QFileInfo::exists(folder + "/.quorvo-versioni"));
-        if (!prefix.isEmpty())
-            QDir(env.value("HOME")).removeRecursively();
+    }
+
+    // A lock file this account cannot read is neither read past nor removed:
+    // the change is refused and the list stays as it was.
+    void unreadableLockFileIsLeftAlone()
+    {
+        const QString folder = m_dir.filePath("condivisa");
+        QVERIFY(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));
+        TestLists::writeList(folder + "/list.dom", TestLists::records(3));
+        QFile::setPermissions(folder + "/list.dom", QFileDevice::Permissions(0x6666));
+        TestLists::writeBytes(m_dir.filePath("una.csv"), "Domanda nuova;a;b;c;d;1;1\r\n");
+        QFile::setPermissions(m_dir.filePath("una.csv"), QFileDevice::Permissions(0x4444));
+        const QString lock = folder + "/.~lock.list.dom#";
+        TestLists::writeBytes(lock, "4242\nquorvo-authoring\nAULA-3\n");
+        QVERIFY(QFile::setPermissions(lock, QFileDevice::Permissions()));
+        QFile file(lock);
+        file.open(QIODevice::Append);
+        file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime);
+        file.close();
+        const QByteArray before = TestLists::bytes(folder + "/list.dom");
+
+        const Run r = runAsOrdinaryAccount({"import", "una.csv", "condivisa/list.dom"});
+        if (r.exitCode == -2)
+            QSKIP("running as root without setpriv: every file is readable");
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("Il file di blocco «.~lock.list.dom#» non è leggibile"), qPrintable(r.err));
+        QVERIFY(QFileInfo::exists(lock));
+        QCOMPARE(TestLists::bytes(folder + "/list.dom"), before);
     }
 
 private:

@@ -22,13 +22,13 @@
 
 namespace {
 
-QList<QuestionRecord> makeList(int n)
-{
+QList<QuestionRecord> makeList(int n) {
     QList<QuestionRecord> records;
     records.reserve(n);
     for (int i = 0; i < n; ++i) {
         QuestionRecord r;
-        r.question = QStringLiteral("Domanda %1: in quale città si trova il monumento più alto?").arg(i);
+        r.question =
+            QStringLiteral("Domanda %1: in quale città si trova il monumento più alto?").arg(i);
         for (int a = 0; a < 4; ++a)
             r.answers[a] = QStringLiteral("Risposta %1 numero %2").arg(a + 1).arg(i);
         r.correct = 1 + i % 4;
@@ -46,8 +46,7 @@ struct Fixture {
     std::unique_ptr<Form1> window;
     QString path;
 
-    explicit Fixture(int n)
-    {
+    explicit Fixture(int n) {
         path = root.filePath(QStringLiteral("lista.dom"));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
@@ -56,40 +55,34 @@ struct Fixture {
         window = std::make_unique<Form1>(dialogs, scratch, tools);
         open();
     }
-    void open()
-    {
+    void open() {
         dialogs.answerText(path);
         window->carica_Click();
     }
 };
 
-int rowCount(const QListView* box)
-{
+int rowCount(const QListView* box) {
     return box->model()->rowCount();
 }
 
 // As a click on the row selects it.
-void selectRow(QListView* box, int row)
-{
+void selectRow(QListView* box, int row) {
     box->setCurrentIndex(box->model()->index(row, 0));
 }
 
-void BM_Floor(benchmark::State& state)
-{
+void BM_Floor(benchmark::State& state) {
     Fixture fx(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(ListFile::read(fx.scratch, fx.path));
 }
 
-void BM_Open(benchmark::State& state)
-{
+void BM_Open(benchmark::State& state) {
     Fixture fx(int(state.range(0)));
     for (auto _ : state)
         fx.open();
 }
 
-void BM_SelectLast(benchmark::State& state)
-{
+void BM_SelectLast(benchmark::State& state) {
     Fixture fx(int(state.range(0)));
     QListView* box = fx.window->ui().domandevecchie;
     for (auto _ : state) {
@@ -100,8 +93,7 @@ void BM_SelectLast(benchmark::State& state)
     }
 }
 
-void BM_SaveChanged(benchmark::State& state)
-{
+void BM_SaveChanged(benchmark::State& state) {
     Fixture fx(int(state.range(0)));
     QListView* box = fx.window->ui().domandevecchie;
     for (auto _ : state) {
@@ -113,8 +105,7 @@ void BM_SaveChanged(benchmark::State& state)
     }
 }
 
-void BM_Delete(benchmark::State& state)
-{
+void BM_Delete(benchmark::State& state) {
     Fixture fx(int(state.range(0)));
     QListView* box = fx.window->ui().domandevecchie;
     for (auto _ : state) {
@@ -131,8 +122,7 @@ const char* const Commands[] = {"BM_Open", "BM_SelectLast", "BM_SaveChanged", "B
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         // The median of the repetitions where there are some.
         for (const Run& r : runs) {
             if (r.iterations <= 0)
@@ -149,7 +139,7 @@ public:
 
 } // namespace
 
-#define SIZES                                                                                     \
+#define SIZES                                                                                      \
     Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
 BENCHMARK(BM_Floor)->SIZES;
 BENCHMARK(BM_Open)->SIZES;
@@ -157,8 +147,7 @@ BENCHMARK(BM_SelectLast)->SIZES;
 BENCHMARK(BM_SaveChanged)->SIZES;
 BENCHMARK(BM_Delete)->SIZES;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

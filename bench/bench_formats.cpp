@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -29,17 +29,20 @@ namespace {
 
 using QuestionFormat::Format;
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // n valid questions with accents, punctuation and a few near-duplicates.
-QList<QuestionRecord> makeList(int n)
-{
+QList<QuestionRecord> makeList(int n) {
     QList<QuestionRecord> records;
     records.reserve(n);
     for (int i = 0; i < n; ++i) {
         QuestionRecord r;
-        r.question = i % 50 == 7 ? s("  domanda %1 quale CITTA e piu a nord, a parita di longitudine").arg(i - 1)
-                                 : s("Domanda %1: quale città è più a nord, a parità di longitudine?").arg(i);
+        r.question =
+            i % 50 == 7
+                ? s("  domanda %1 quale CITTA e piu a nord, a parita di longitudine").arg(i - 1)
+                : s("Domanda %1: quale città è più a nord, a parità di longitudine?").arg(i);
         for (int a = 0; a < 4; ++a)
             r.answers[a] = s("Risposta %1; n° %2 €").arg(a + 1).arg(i);
         r.correct = 1 + i % 4;
@@ -56,8 +59,7 @@ struct Fixture {
     std::map<int, QList<QuestionRecord>> records;
     std::map<int, QByteArray> exported; // format -> bytes of the 100,000 list
 
-    QString list(int n)
-    {
+    QString list(int n) {
         auto it = lists.find(n);
         if (it != lists.end())
             return it->second;
@@ -73,17 +75,17 @@ Fixture* fx = nullptr;
 constexpr int Big = 100000;
 constexpr int Repetitions = 5;
 
-double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+double fastest(const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+}
 
-void BM_Read(benchmark::State& state)
-{
+void BM_Read(benchmark::State& state) {
     const QString path = fx->list(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(ListFile::read(fx->scratch, path));
 }
 
-void BM_NearDuplicates(benchmark::State& state)
-{
+void BM_NearDuplicates(benchmark::State& state) {
     const QList<QuestionRecord>& records = fx->records[int(state.range(0))];
     for (auto _ : state)
         benchmark::DoNotOptimize(ListHealth::examine(records));
@@ -93,13 +95,12 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         // The fastest of the repetitions: on a shared machine other work
         // only ever adds time, so the fastest run is the one least disturbed.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min"
-                && !run.error_occurred && run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
+                !run.error_occurred && run.iterations > 0)
                 seconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.real_accumulated_time / double(run.iterations);
         ConsoleReporter::ReportRuns(runs);
@@ -108,8 +109,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
@@ -135,43 +135,86 @@ int main(int argc, char** argv)
     for (Format f : {Format::Csv, Format::Aiken, Format::Gift}) {
         const QByteArray* bytes = &fx->exported[int(f)];
         operations.push_back({std::string("export ") + names[int(f)],
-                              [f, path] { benchmark::DoNotOptimize(QuestionFormat::write(f, ListFile::read(fx->scratch, path))); },
-                              "<= 2x", {}});
+                              [f, path] {
+                                  benchmark::DoNotOptimize(
+                                      QuestionFormat::write(f, ListFile::read(fx->scratch, path)));
+                              },
+                              "<= 2x",
+                              {}});
         operations.push_back({std::string("import ") + names[int(f)],
                               [f, bytes, target] {
                                   const ImportReport report = QuestionFormat::read(f, *bytes, 5);
                                   if (!report.allAccepted())
                                       throw std::runtime_error("benchmark import refused rows");
-                                  ListChanges::appendQuestions(fx->scratch, target, report.questions);
+                                  ListChanges::appendQuestions(fx->scratch, target,
+                                                               report.questions);
                               },
-                              "<= 2x", {}});
-        operations.push_back({std::string("  of which parse and check ") + names[int(f)],
-                              [f, bytes] { benchmark::DoNotOptimize(QuestionFormat::read(f, *bytes, 5)); }, "", {}});
+                              "<= 2x",
+                              {}});
+        operations.push_back(
+            {std::string("  of which parse and check ") + names[int(f)],
+             [f, bytes] { benchmark::DoNotOptimize(QuestionFormat::read(f, *bytes, 5)); },
+             "",
+             {}});
     }
-    const ImportReport csvQuestions = QuestionFormat::read(Format::Csv, fx->exported[int(Format::Csv)], 5);
+    const ImportReport csvQuestions =
+        QuestionFormat::read(Format::Csv, fx->exported[int(Format::Csv)], 5);
     operations.push_back({"  of which write a new list",
-                          [&csvQuestions, target] { ListChanges::appendQuestions(fx->scratch, target, csvQuestions.questions); },
-                          "", {}});
+                          [&csvQuestions, target] {
+                              ListChanges::appendQuestions(fx->scratch, target,
+                                                           csvQuestions.questions);
+                          },
+                          "",
+                          {}});
     operations.push_back({"Verifica lista (read + check)",
-                          [path] { benchmark::DoNotOptimize(ListHealth::examine(ListFile::read(fx->scratch, path))); },
-                          "<= 2x", {}});
+                          [path] {
+                              benchmark::DoNotOptimize(
+                                  ListHealth::examine(ListFile::read(fx->scratch, path)));
+                          },
+                          "<= 2x",
+                          {}});
 
     const double minTime = 0.3;
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("read", BM_Read)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("read", BM_Read)
+        ->Arg(10000)
+        ->MinTime(minTime)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("read", BM_Read)
+        ->Arg(Big)
+        ->MinTime(minTime)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
     for (const Operation& op : operations) {
         // An import writes a list that must not exist yet.
-        benchmark::RegisterBenchmark(op.name.c_str(), [&op](benchmark::State& state) {
-            for (auto _ : state) {
-                state.PauseTiming();
-                QFile::remove(fx->dir.path() + s("/import.dom"));
-                state.ResumeTiming();
-                op.run();
-            }
-        })->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(op.name.c_str(),
+                                     [&op](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             state.PauseTiming();
+                                             QFile::remove(fx->dir.path() + s("/import.dom"));
+                                             state.ResumeTiming();
+                                             op.run();
+                                         }
+                                     })
+            ->MinTime(minTime)
+            ->Repetitions(Repetitions)
+            ->ComputeStatistics("min", fastest)
+            ->ReportAggregatesOnly(true);
     }
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(10000)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("near", BM_NearDuplicates)->Arg(Big)->MinTime(minTime)->Repetitions(Repetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)
+        ->Arg(10000)
+        ->MinTime(minTime)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("near", BM_NearDuplicates)
+        ->Arg(Big)
+        ->MinTime(minTime)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
 
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -187,7 +230,8 @@ int main(int argc, char** argv)
     double read = 1e300;
     for (int pair = 0; pair < Pairs; ++pair) {
         for (Operation& op : operations) {
-            const double r = seconds([path] { benchmark::DoNotOptimize(ListFile::read(fx->scratch, path)); });
+            const double r =
+                seconds([path] { benchmark::DoNotOptimize(ListFile::read(fx->scratch, path)); });
             const double t = seconds(op.run);
             read = std::min(read, r);
             op.fastest = std::min(op.fastest, t);
@@ -204,8 +248,9 @@ int main(int argc, char** argv)
     for (Operation& op : operations) {
         std::sort(op.ratios.begin(), op.ratios.end());
         std::printf("%-32s %8.2f %8.2f %7.2fx %7.2fx %7.2fx %7.2fx  %s\n", op.name.c_str(),
-                    op.fastest * 1e3, read * 1e3, op.fastest / read, op.ratios[op.ratios.size() / 2],
-                    op.ratios.front(), op.ratios.back(), op.target);
+                    op.fastest * 1e3, read * 1e3, op.fastest / read,
+                    op.ratios[op.ratios.size() / 2], op.ratios.front(), op.ratios.back(),
+                    op.target);
     }
 
     auto t = [&](const std::string& key) { return reporter.seconds[key]; };

@@ -13,15 +13,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,7 +149,8 @@ void pairedRatios(int questions, int rounds) {
         const double plainSave = msSince(t);
         shown = ListFingerprint::ofFile(fx.path);
         t.restart();
-        shown = ListChange::apply(fx.scratch, fx.path, shown, saveEdit, QStringLiteral("Salva")).fingerprint;
+        shown = ListChange::apply(fx.scratch, fx.path, shown, saveEdit, QStringLiteral("Salva"))
+                    .fingerprint;
         const double guardedSave = msSince(t);
         t.restart();
         {
@@ -160,7 +161,9 @@ void pairedRatios(int questions, int rounds) {
         const double plainDelete = msSince(t);
         shown = ListFingerprint::ofFile(fx.path);
         t.restart();
-        shown = ListChange::apply(fx.scratch, fx.path, shown, deleteEdit, QStringLiteral("Cancella")).fingerprint;
+        shown =
+            ListChange::apply(fx.scratch, fx.path, shown, deleteEdit, QStringLiteral("Cancella"))
+                .fingerprint;
         const double guardedDelete = msSince(t);
         if (round == 0)
             continue; // warm-up
@@ -173,8 +176,9 @@ void pairedRatios(int questions, int rounds) {
                 "  [unguarded %.0f / %.0f ms]  versions kept %d\n",
                 questions, median(save), *std::min_element(save.begin(), save.end()),
                 *std::max_element(save.begin(), save.end()), median(del),
-                *std::min_element(del.begin(), del.end()), *std::max_element(del.begin(), del.end()),
-                median(saveMs), median(delMs), int(ListVersions::versions(fx.path).size()));
+                *std::min_element(del.begin(), del.end()),
+                *std::max_element(del.begin(), del.end()), median(saveMs), median(delMs),
+                int(ListVersions::versions(fx.path).size()));
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

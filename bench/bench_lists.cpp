@@ -9,8 +9,8 @@
 #include "FileOps.h"
 #include "ListFile.h"
 #include "ListText.h"
-#include "modCrypt.h"
 #include "ScratchDir.h"
+#include "modCrypt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,15 +31,17 @@ namespace {
 
 constexpr int Questions = 100000;
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
-QList<QuestionRecord> makeList(int n)
-{
+QList<QuestionRecord> makeList(int n) {
     QList<QuestionRecord> records;
     records.reserve(n);
     for (int i = 0; i < n; ++i) {
         QuestionRecord r;
-        r.question = s("Domanda %1: quale città italiana è più a nord, a parità di longitudine?").arg(i);
+        r.question =
+            s("Domanda %1: quale città italiana è più a nord, a parità di longitudine?").arg(i);
         for (int a = 0; a < 4; ++a)
             r.answers[a] = s("Risposta %1 n° %2").arg(a + 1).arg(i);
         r.correct = 1 + i % 4;
@@ -49,8 +51,7 @@ QList<QuestionRecord> makeList(int n)
     return records;
 }
 
-QByteArray randomBytes(qsizetype n)
-{
+QByteArray randomBytes(qsizetype n) {
     QByteArray data(n, Qt::Uninitialized);
     std::mt19937 rng(42);
     for (char& c : data)
@@ -58,8 +59,7 @@ QByteArray randomBytes(qsizetype n)
     return data;
 }
 
-void writeFile(const QString& path, const QByteArray& data)
-{
+void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
         throw std::runtime_error("cannot write benchmark file");
@@ -68,8 +68,7 @@ void writeFile(const QString& path, const QByteArray& data)
 // OpenSSL's RC4 in place, keyed afresh on every call as CryptBytes is.
 class OpenSslRc4 {
 public:
-    OpenSslRc4()
-    {
+    OpenSslRc4() {
         OSSL_PROVIDER_load(nullptr, "legacy");
         OSSL_PROVIDER_load(nullptr, "default");
         m_cipher = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
@@ -77,13 +76,11 @@ public:
         if (!m_cipher || !m_ctx)
             throw std::runtime_error("OpenSSL RC4 not available (legacy provider)");
     }
-    ~OpenSslRc4()
-    {
+    ~OpenSslRc4() {
         EVP_CIPHER_CTX_free(m_ctx);
         EVP_CIPHER_free(m_cipher);
     }
-    void crypt(QByteArray& buffer, QByteArrayView key)
-    {
+    void crypt(QByteArray& buffer, QByteArrayView key) {
         auto* data = reinterpret_cast<unsigned char*>(buffer.data());
         int len = 0;
         if (EVP_EncryptInit_ex2(m_ctx, m_cipher, nullptr, nullptr, nullptr) != 1 ||
@@ -108,22 +105,19 @@ struct Fixture {
     QString copyPath = dir.filePath(QStringLiteral("copia.dom"));
     ScratchDir scratch{dir.filePath(QStringLiteral("scratch"))};
 
-    Fixture()
-    {
+    Fixture() {
         if (!dir.isValid())
             throw std::runtime_error("no temporary directory");
         writeFile(listPath, ListFile::encipher(text));
     }
 };
 
-Fixture& fixture()
-{
+Fixture& fixture() {
     static Fixture f;
     return f;
 }
 
-void cryptOurs(benchmark::State& state)
-{
+void cryptOurs(benchmark::State& state) {
     QByteArray buffer = randomBytes(state.range(0));
     for (auto _ : state) {
         modCrypt::CryptBytes(buffer, modCrypt::ListKey);
@@ -132,8 +126,7 @@ void cryptOurs(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void cryptOpenSsl(benchmark::State& state)
-{
+void cryptOpenSsl(benchmark::State& state) {
     OpenSslRc4 rc4;
     QByteArray buffer = randomBytes(state.range(0));
     for (auto _ : state) {
@@ -145,8 +138,7 @@ void cryptOpenSsl(benchmark::State& state)
 
 // The I/O floor: read the whole list file and write it to another file, as
 // ConvertToWorkingCopy does, without the cipher.
-void plainCopy(benchmark::State& state)
-{
+void plainCopy(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         QFile in(f.listPath);
@@ -159,8 +151,7 @@ void plainCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.text.size());
 }
 
-void parseList(benchmark::State& state)
-{
+void parseList(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         const QList<QuestionRecord> records = ListText::parseList(f.text);
@@ -170,8 +161,7 @@ void parseList(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.text.size());
 }
 
-void formatList(benchmark::State& state)
-{
+void formatList(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         const QByteArray text = ListText::formatList(f.records);
@@ -180,8 +170,7 @@ void formatList(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.text.size());
 }
 
-void convertToWorkingCopy(benchmark::State& state)
-{
+void convertToWorkingCopy(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state)
         ConvertToWorkingCopy(f.scratch, f.listPath);
@@ -189,8 +178,7 @@ void convertToWorkingCopy(benchmark::State& state)
     QFile::remove(f.scratch.workingCopy());
 }
 
-void listFileRead(benchmark::State& state)
-{
+void listFileRead(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         const QList<QuestionRecord> records = ListFile::read(f.scratch, f.listPath);
@@ -205,8 +193,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
                 !run.error_occurred)
@@ -218,8 +205,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

@@ -31,15 +31,14 @@
 
 namespace {
 
-QByteArray makeList(int questions)
-{
+QByteArray makeList(int questions) {
     QByteArray text;
     for (int i = 1; i <= questions; ++i) {
         QuestionRecord r;
-        r.question = QStringLiteral("Quale di queste città è il capoluogo della regione numero %1?")
-                         .arg(i);
-        r.answers = {QStringLiteral("Torino"), QStringLiteral("Genova"),
-                     QStringLiteral("Bologna"), QStringLiteral("Perugia")};
+        r.question =
+            QStringLiteral("Quale di queste città è il capoluogo della regione numero %1?").arg(i);
+        r.answers = {QStringLiteral("Torino"), QStringLiteral("Genova"), QStringLiteral("Bologna"),
+                     QStringLiteral("Perugia")};
         r.correct = 1 + i % 4;
         r.difficulty = 1 + i % 15;
         ListText::appendRecord(text, r);
@@ -47,8 +46,7 @@ QByteArray makeList(int questions)
     return text;
 }
 
-int child(int argc, char** argv, int questions, const QString& pdf)
-{
+int child(int argc, char** argv, int questions, const QString& pdf) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerApplicationFonts();
@@ -86,8 +84,7 @@ struct Run {
     double lineStep = 0;
 };
 
-Run runChild(const char* self, int questions, const std::string& pdf)
-{
+Run runChild(const char* self, int questions, const std::string& pdf) {
     int out[2];
     if (pipe(out) != 0)
         std::exit(1);
@@ -118,8 +115,7 @@ Run runChild(const char* self, int questions, const std::string& pdf)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child")
         return child(argc, argv, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
 
@@ -166,9 +162,11 @@ int main(int argc, char** argv)
         const std::string pdf = dir.filePath(QStringLiteral("%1.pdf").arg(n)).toStdString();
         const Run run = runChild(path, n, pdf);
         QFile::remove(QString::fromStdString(pdf));
-        std::printf("  %7d questions      %8.3f s   peak RSS %ld KiB", n, run.seconds, run.maxRssKb);
+        std::printf("  %7d questions      %8.3f s   peak RSS %ld KiB", n, run.seconds,
+                    run.maxRssKb);
         if (previous.seconds > 0)
-            std::printf("   x%.2f for x10 (linear 10, target at most 11)", run.seconds / previous.seconds);
+            std::printf("   x%.2f for x10 (linear 10, target at most 11)",
+                        run.seconds / previous.seconds);
         std::printf("\n");
         std::fflush(stdout);
         previous = run;

@@ -33,8 +33,7 @@ namespace {
 
 constexpr int Sizes[] = {10000, 100000, 1000000};
 
-QByteArray makePlainList(int n, const QString& prefix = QStringLiteral("Domanda"))
-{
+QByteArray makePlainList(int n, const QString& prefix = QStringLiteral("Domanda")) {
     QByteArray text;
     text.reserve(qsizetype(n) * 170);
     for (int i = 0; i < n; ++i) {
@@ -51,29 +50,25 @@ QByteArray makePlainList(int n, const QString& prefix = QStringLiteral("Domanda"
     return text;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         std::abort();
 }
 
 // A list last changed a minute ago, as a list is when an author opens it.
-void age(const QString& path)
-{
+void age(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadWrite);
     f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
 }
 
-QTemporaryDir& root()
-{
+QTemporaryDir& root() {
     static QTemporaryDir dir;
     return dir;
 }
 
-QString listPath(int n)
-{
+QString listPath(int n) {
     return root().filePath(QStringLiteral("lista%1.dom").arg(n));
 }
 
@@ -87,11 +82,9 @@ struct Fixture {
     std::unique_ptr<Form1> window;
 
     explicit Fixture(int size)
-        : n(size),
-          path(listPath(size)),
+        : n(size), path(listPath(size)),
           scratch(root().filePath(QStringLiteral("scratch%1").arg(size))),
-          tools(root().filePath(QStringLiteral("tools%1").arg(size)))
-    {
+          tools(root().filePath(QStringLiteral("tools%1").arg(size))) {
         enciphered = ListFile::encipher(makePlainList(n));
         writeFile(path, enciphered);
         age(path);
@@ -102,16 +95,14 @@ struct Fixture {
     int rows() { return box()->model()->rowCount(); }
     void select(int row) { box()->setCurrentIndex(box()->model()->index(row, 0)); }
     // "Carica lista", and the window painted with the rows it shows.
-    void open()
-    {
+    void open() {
         dialogs.clear();
         dialogs.answerText(path);
         window->carica_Click();
         QCoreApplication::processEvents();
     }
     // The list as it was made, last changed a while ago, and open.
-    void reset()
-    {
+    void reset() {
         writeFile(path, enciphered);
         age(path);
         open();
@@ -119,14 +110,12 @@ struct Fixture {
 };
 
 // The windows must go before the application does.
-std::map<int, std::unique_ptr<Fixture>>& fixtures()
-{
+std::map<int, std::unique_ptr<Fixture>>& fixtures() {
     static std::map<int, std::unique_ptr<Fixture>> all;
     return all;
 }
 
-Fixture& fixture(int n)
-{
+Fixture& fixture(int n) {
     auto& f = fixtures()[n];
     if (!f)
         f = std::make_unique<Fixture>(n);
@@ -134,23 +123,20 @@ Fixture& fixture(int n)
 }
 
 // Each timed run starts with the CPU caches holding other data.
-void evictCaches()
-{
+void evictCaches() {
     static std::vector<char> other(64 << 20);
     for (std::size_t i = 0; i < other.size(); i += 64)
         other[i] = char(other[i] + 1);
     benchmark::ClobberMemory();
 }
 
-void cold(benchmark::State& state)
-{
+void cold(benchmark::State& state) {
     state.PauseTiming();
     evictCaches();
     state.ResumeTiming();
 }
 
-void BM_Crypt(benchmark::State& state)
-{
+void BM_Crypt(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     QByteArray bytes = fx.enciphered;
     for (auto _ : state) {
@@ -160,8 +146,7 @@ void BM_Crypt(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_Read(benchmark::State& state)
-{
+void BM_Read(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     // Untimed, as for every command: the process has held a list of this
     // size once, as the commands below have after opening it.
@@ -173,8 +158,7 @@ void BM_Read(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * fx.enciphered.size());
 }
 
-void BM_Open(benchmark::State& state)
-{
+void BM_Open(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     // Untimed: the window has opened the list before, and the process holds
     // the memory of two lists, the one shown and the one being read.
@@ -186,8 +170,7 @@ void BM_Open(benchmark::State& state)
     }
 }
 
-void BM_Select(benchmark::State& state)
-{
+void BM_Select(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
     fx.select(0);
@@ -202,8 +185,7 @@ void BM_Select(benchmark::State& state)
 // again in an editor: the process has held the memory that the command needs
 // before. Each timed run then starts with cold caches; prepare runs untimed.
 template <typename Prepare, typename Run>
-void timeCommand(benchmark::State& state, Prepare prepare, Run run)
-{
+void timeCommand(benchmark::State& state, Prepare prepare, Run run) {
     prepare();
     run();
     for (auto _ : state) {
@@ -215,8 +197,7 @@ void timeCommand(benchmark::State& state, Prepare prepare, Run run)
     }
 }
 
-void BM_Save(benchmark::State& state)
-{
+void BM_Save(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
     timeCommand(
@@ -228,24 +209,21 @@ void BM_Save(benchmark::State& state)
         [&] { fx.window->Command4_Click(); });
 }
 
-void BM_Delete(benchmark::State& state)
-{
+void BM_Delete(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
     timeCommand(
         state, [&] { fx.select(fx.rows() / 2); }, [&] { fx.window->Command3_Click(); });
 }
 
-void BM_Dedupe(benchmark::State& state)
-{
+void BM_Dedupe(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
     timeCommand(
         state, [&] { fx.dialogs.clear(); }, [&] { fx.window->dopp_Click(); });
 }
 
-void BM_Merge(benchmark::State& state)
-{
+void BM_Merge(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     const QString first = root().filePath(QStringLiteral("prima%1.dom").arg(fx.n));
     const QString second = root().filePath(QStringLiteral("seconda.dom"));
@@ -265,8 +243,7 @@ void BM_Merge(benchmark::State& state)
     fx.reset();
 }
 
-void BM_Find(benchmark::State& state)
-{
+void BM_Find(benchmark::State& state) {
     Fixture& fx = fixture(int(state.range(0)));
     fx.reset();
     // Only the last question matches: the whole list is searched.
@@ -287,18 +264,19 @@ struct Command {
     void (*run)(benchmark::State&);
 };
 const Command Commands[] = {
-    {"open", BM_Open},     {"select", BM_Select},     {"Salva", BM_Save},
+    {"open", BM_Open},       {"select", BM_Select},           {"Salva", BM_Save},
     {"Cancella", BM_Delete}, {"Elimina doppioni", BM_Dedupe}, {"Unisci", BM_Merge},
     {"Trova", BM_Find},
 };
 
 constexpr int Repetitions = 5;
 
-double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+double fastest(const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+}
 
 // Few runs at a million questions: the program finishes in minutes.
-int iterationsFor(int n, bool cheap)
-{
+int iterationsFor(int n, bool cheap) {
     if (cheap)
         return n >= 1000000 ? 200 : 1000;
     return n >= 1000000 ? 3 : n >= 100000 ? 6 : 20;
@@ -307,21 +285,19 @@ int iterationsFor(int n, bool cheap)
 class TimeReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         // The fastest of the repetitions: on a shared machine other work
         // only ever adds time, so the fastest run is the one least disturbed.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min"
-                && r.iterations > 0 && !r.error_occurred)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0 &&
+                !r.error_occurred)
                 seconds[r.run_name.function_name + "/" + r.run_name.args] =
                     r.real_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-long highWaterKb()
-{
+long highWaterKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -333,8 +309,7 @@ long highWaterKb()
 
 // The child: a shown window, then "Carica lista" on the list at path. Prints
 // the rise of the peak resident memory, in KiB.
-int memoryChild(const QString& path)
-{
+int memoryChild(const QString& path) {
     const QTemporaryDir dir;
     ScratchDir scratch(dir.filePath(QStringLiteral("s")));
     ScratchDir tools(dir.filePath(QStringLiteral("t")));
@@ -352,8 +327,7 @@ int memoryChild(const QString& path)
 }
 
 // Runs the child on the list at path; bytes of peak memory per question.
-double memoryPerQuestion(const char* self, const QString& path, int n)
-{
+double memoryPerQuestion(const char* self, const QString& path, int n) {
     int out[2];
     if (pipe(out) != 0)
         return -1;
@@ -380,8 +354,7 @@ double memoryPerQuestion(const char* self, const QString& path, int n)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0)
@@ -433,9 +406,10 @@ int main(int argc, char** argv)
                 "(open / crypt %.2f, <= 3)\n",
                 mb / t("read", 100000), mb / t("crypt", 100000),
                 t("read", 100000) / t("crypt", 100000), t("open", 100000) / t("crypt", 100000));
-    std::printf("open at 1M / read at 1M: %.2f (<= 2); select at 1M: %.3f ms (ratio %.5f, < 0.01)\n",
-                t("open", 1000000) / t("read", 1000000), t("select", 1000000) * 1e3,
-                t("select", 1000000) / t("read", 1000000));
+    std::printf(
+        "open at 1M / read at 1M: %.2f (<= 2); select at 1M: %.3f ms (ratio %.5f, < 0.01)\n",
+        t("open", 1000000) / t("read", 1000000), t("select", 1000000) * 1e3,
+        t("select", 1000000) / t("read", 1000000));
     std::printf("peak memory with 1,000,000 questions open: %.0f bytes per question\n",
                 memoryPerQuestion(argv[0], listPath(1000000), 1000000));
     std::fflush(stdout);

@@ -27,12 +27,13 @@
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // n questions, about 30% of them repeating the text of an earlier one (with
 // answers of their own).
-QList<QuestionRecord> makeList(int n, unsigned seed)
-{
+QList<QuestionRecord> makeList(int n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> coin(0.0, 1.0);
     QList<QuestionRecord> records;
@@ -42,8 +43,7 @@ QList<QuestionRecord> makeList(int n, unsigned seed)
         if (i > 0 && coin(rng) < 0.3)
             r.question = records[std::uniform_int_distribution<int>(0, i - 1)(rng)].question;
         else
-            r.question = s("Domanda %1: quale città è più a nord, a parità di longitudine?")
-                             .arg(i);
+            r.question = s("Domanda %1: quale città è più a nord, a parità di longitudine?").arg(i);
         for (int a = 0; a < 4; ++a)
             r.answers[a] = s("Risposta %1 numero %2").arg(a + 1).arg(i);
         r.correct = 1 + i % 4;
@@ -53,16 +53,14 @@ QList<QuestionRecord> makeList(int n, unsigned seed)
     return records;
 }
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read benchmark file");
     return f.readAll();
 }
 
-void putBytes(const QString& path, const QByteArray& bytes)
-{
+void putBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write benchmark file");
@@ -72,12 +70,10 @@ void putBytes(const QString& path, const QByteArray& bytes)
 // opened and read again, and a kept question is appended with an open, a
 // write and a close of its own. Kept here only as the reference for scale.
 qsizetype quadraticRemoveDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
-                                    const QString& listPath)
-{
+                                    const QString& listPath) {
     FileOps& ops = FileOps::current();
     const QString inputCopy = toolDir.file(QString::fromLatin1(DuplicateRemoval::InputCopyName));
-    const QString resultFile =
-        toolDir.file(QString::fromLatin1(DuplicateRemoval::ResultFileName));
+    const QString resultFile = toolDir.file(QString::fromLatin1(DuplicateRemoval::ResultFileName));
     ScratchGuard guard({scratch.workingCopy(), inputCopy, resultFile});
 
     ConvertToWorkingCopy(scratch, listPath);
@@ -123,8 +119,7 @@ struct Fixture {
     QByteArray mergeFirstBytes;
     QStringList searchTexts;
 
-    QString list(int n)
-    {
+    QString list(int n) {
         auto it = lists.find(n);
         if (it != lists.end())
             return it->second;
@@ -137,28 +132,26 @@ struct Fixture {
 
 Fixture* fx = nullptr;
 
-void BM_ReadList(benchmark::State& state)
-{
+void BM_ReadList(benchmark::State& state) {
     const QString path = fx->list(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(ListFile::read(fx->scratch, path));
 }
 
-void BM_RemoveDuplicates(benchmark::State& state)
-{
+void BM_RemoveDuplicates(benchmark::State& state) {
     const int n = int(state.range(0));
     const QString path = fx->list(n);
     for (auto _ : state) {
         state.PauseTiming();
         putBytes(path, fx->original[n]);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(DuplicateRemoval::removeDuplicates(fx->scratch, fx->toolDir, path));
+        benchmark::DoNotOptimize(
+            DuplicateRemoval::removeDuplicates(fx->scratch, fx->toolDir, path));
     }
     putBytes(path, fx->original[n]);
 }
 
-void BM_QuadraticRemoveDuplicates(benchmark::State& state)
-{
+void BM_QuadraticRemoveDuplicates(benchmark::State& state) {
     const int n = int(state.range(0));
     const QString path = fx->list(n);
     for (auto _ : state) {
@@ -170,24 +163,22 @@ void BM_QuadraticRemoveDuplicates(benchmark::State& state)
     putBytes(path, fx->original[n]);
 }
 
-void BM_ReadMerged(benchmark::State& state)
-{
+void BM_ReadMerged(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(ListFile::read(fx->scratch, fx->merged));
 }
 
-void BM_Merge(benchmark::State& state)
-{
+void BM_Merge(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         putBytes(fx->mergeFirst, fx->mergeFirstBytes);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ListMerge::mergeLists(fx->scratch, fx->mergeFirst, fx->mergeSecond));
+        benchmark::DoNotOptimize(
+            ListMerge::mergeLists(fx->scratch, fx->mergeFirst, fx->mergeSecond));
     }
 }
 
-void BM_SearchNoMatch(benchmark::State& state)
-{
+void BM_SearchNoMatch(benchmark::State& state) {
     const QString needle = s("zanzibar");
     for (auto _ : state)
         benchmark::DoNotOptimize(ListSearch::findNext(fx->searchTexts, needle, 0));
@@ -198,18 +189,17 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name + "/" + run.run_name.args] = run.real_accumulated_time / double(run.iterations);
+                seconds[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.real_accumulated_time / double(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 // The same results as the reference pass, or the benchmark is meaningless.
-void checkAgainstReference(int n)
-{
+void checkAgainstReference(int n) {
     const QString path = fx->list(n);
     putBytes(path, fx->original[n]);
     const qsizetype slowRemoved = quadraticRemoveDuplicates(fx->scratch, fx->toolDir, path);
@@ -223,8 +213,7 @@ void checkAgainstReference(int n)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
@@ -276,8 +265,8 @@ int main(int argc, char** argv)
                 "target");
     for (int n : {1000, 10000, 100000})
         row("duplicate removal", n, t("dedup", n), t("read", n), n == 100000 ? "<= 3x" : "");
-    row("merge (floor: read of the result)", 200000, t("merge", 200000),
-        t("read_merged", 200000), "<= 3x");
+    row("merge (floor: read of the result)", 200000, t("merge", 200000), t("read_merged", 200000),
+        "<= 3x");
     row("search, no match", 100000, t("search_nomatch", 100000), t("read", 100000), "");
     std::printf("\nReference pass that re-reads the result file for every question\n");
     std::printf("%-34s %7s %10s %10s %9s\n", "", "n", "quad. ms", "linear ms", "speed-up");

@@ -12,29 +12,27 @@
 #include "ListText.h"
 #include "QuestionRecord.h"
 
-#include <QIODevice>
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace {
 
-[[noreturn]] void failure(const char* what, const QByteArray& text)
-{
+[[noreturn]] void failure(const char* what, const QByteArray& text) {
     std::fprintf(stderr, "fuzz_list_reader: %s\ntext (%lld bytes): %s\n", what,
                  static_cast<long long>(text.size()), text.toPercentEncoding(" ,\"").constData());
     std::abort();
 }
 
-std::optional<QList<QuestionRecord>> parse(const QByteArray& text)
-{
+std::optional<QList<QuestionRecord>> parse(const QByteArray& text) {
     try {
         return ListText::parseList(text);
     } catch (const ListError&) {
@@ -46,15 +44,13 @@ std::optional<QList<QuestionRecord>> parse(const QByteArray& text)
 // ends fall across the reads of the streaming reader.
 class ChunkedDevice : public QIODevice {
 public:
-    ChunkedDevice(const QByteArray& text, qint64 chunk) : m_text(text), m_chunk(chunk)
-    {
+    ChunkedDevice(const QByteArray& text, qint64 chunk) : m_text(text), m_chunk(chunk) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
+    qint64 readData(char* data, qint64 maxSize) override {
         const qint64 n = std::min({maxSize, m_chunk, qint64(m_text.size()) - m_pos});
         if (n <= 0)
             return 0;
@@ -72,8 +68,7 @@ private:
 
 // The same text read record by record from a device, as the commands read
 // the working copy.
-std::optional<QList<QuestionRecord>> parseStreaming(const QByteArray& text)
-{
+std::optional<QList<QuestionRecord>> parseStreaming(const QByteArray& text) {
     // Two reads, split at a place that varies with the length (each read of
     // the reader asks for a whole block, which is costly under the sanitizers;
     // the tests split texts at every byte).
@@ -89,8 +84,7 @@ std::optional<QList<QuestionRecord>> parseStreaming(const QByteArray& text)
     return records;
 }
 
-void checkText(const QByteArray& text, bool streaming)
-{
+void checkText(const QByteArray& text, bool streaming) {
     const std::optional<QList<QuestionRecord>> records = parse(text);
     if (streaming) {
         const std::optional<QList<QuestionRecord>> streamed = parseStreaming(text);
@@ -121,8 +115,7 @@ void checkText(const QByteArray& text, bool streaming)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     checkText(input, true);
     // The open path: a list file is deciphered with the list key, then read.

@@ -21,22 +21,21 @@
 
 namespace {
 
-[[noreturn]] void failure(const char* what, const QByteArray& text)
-{
+[[noreturn]] void failure(const char* what, const QByteArray& text) {
     std::fprintf(stderr, "fuzz_question_formats: %s\ninput (%lld bytes): %s\n", what,
                  static_cast<long long>(text.size()), text.toPercentEncoding(" ,;\"").constData());
     std::abort();
 }
 
-void check(QuestionFormat::Format format, const QByteArray& input)
-{
+void check(QuestionFormat::Format format, const QByteArray& input) {
     const ImportReport report = QuestionFormat::read(format, input, 5);
     if (report.rows.size() != report.questions.size())
         failure("a question without its row", input);
     QList<QuestionRecord> shortAnswers;
     for (const QuestionRecord& r : report.questions) {
-        if (!QuestionCheck::numberProblems(r).isEmpty() || !QuestionCheck::encodingProblems(r).isEmpty()
-            || !QuestionCheck::controlCharacters(r).isEmpty())
+        if (!QuestionCheck::numberProblems(r).isEmpty() ||
+            !QuestionCheck::encodingProblems(r).isEmpty() ||
+            !QuestionCheck::controlCharacters(r).isEmpty())
             failure("an accepted question fails the checks", input);
         bool quote = r.question.contains(u'"');
         for (const QString& a : r.answers)
@@ -56,10 +55,10 @@ void check(QuestionFormat::Format format, const QByteArray& input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    for (auto format : {QuestionFormat::Format::Csv, QuestionFormat::Format::Aiken, QuestionFormat::Format::Gift})
+    for (auto format :
+         {QuestionFormat::Format::Csv, QuestionFormat::Format::Aiken, QuestionFormat::Format::Gift})
         check(format, input);
     return 0;
 }

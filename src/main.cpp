@@ -15,8 +15,7 @@
 
 #include <optional>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Where the settings (the recent lists) are kept.
     QCoreApplication::setOrganizationName(QStringLiteral("quorvo"));

@@ -27,8 +27,7 @@ struct Run {
 class TestCli : public QObject {
     Q_OBJECT
 
-    Run run(const QStringList& args, const QByteArray& input = {})
-    {
+    Run run(const QStringList& args, const QByteArray& input = {}) {
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
@@ -44,49 +43,47 @@ class TestCli : public QObject {
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         QVERIFY(m_dir.isValid());
         TestLists::writeList(path("list.dom"), TestLists::records(4));
         TestLists::writeBytes(path("broken.dom"), ListFile::encipher("\"a\",\"b\",\"c\"\r\n"));
         TestLists::writeBytes(path("bad.csv"), "d;a;b;c;d;1;1\r\nd2;a;b;c;d;7;1\r\n");
     }
 
-    void usageAndFileErrors_data()
-    {
+    void usageAndFileErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no command") << QStringList{} << 2 << "manca il comando";
-        QTest::newRow("unknown command") << QStringList{"sort", "list.dom"} << 2
-                                         << "comando sconosciuto «sort»";
-        QTest::newRow("unknown option") << QStringList{"export", "--zip", "list.dom"} << 2
-                                        << "opzione sconosciuta «zip»";
-        QTest::newRow("option of another command") << QStringList{"check", "--skip-invalid", "list.dom"}
-                                                   << 2 << "--skip-invalid non vale per il comando check";
-        QTest::newRow("missing argument") << QStringList{"merge", "list.dom"} << 2
-                                          << "merge vuole LISTA.dom e ALTRA.dom";
-        QTest::newRow("bad format") << QStringList{"export", "--format", "xls", "list.dom"} << 2
-                                    << "formato sconosciuto";
+        QTest::newRow("unknown command")
+            << QStringList{"sort", "list.dom"} << 2 << "comando sconosciuto «sort»";
+        QTest::newRow("unknown option")
+            << QStringList{"export", "--zip", "list.dom"} << 2 << "opzione sconosciuta «zip»";
+        QTest::newRow("option of another command")
+            << QStringList{"check", "--skip-invalid", "list.dom"} << 2
+            << "--skip-invalid non vale per il comando check";
+        QTest::newRow("missing argument")
+            << QStringList{"merge", "list.dom"} << 2 << "merge vuole LISTA.dom e ALTRA.dom";
+        QTest::newRow("bad format")
+            << QStringList{"export", "--format", "xls", "list.dom"} << 2 << "formato sconosciuto";
         QTest::newRow("bad delimiter") << QStringList{"export", "--delimiter", "|", "list.dom"} << 2
                                        << "separatore sconosciuto «|»";
-        QTest::newRow("aiken needs a difficulty") << QStringList{"import", "in.txt", "list.dom"} << 2
-                                                  << "--difficulty N";
+        QTest::newRow("aiken needs a difficulty")
+            << QStringList{"import", "in.txt", "list.dom"} << 2 << "--difficulty N";
         QTest::newRow("difficulty out of range")
             << QStringList{"import", "--difficulty", "16", "bad.csv", "list.dom"} << 2
             << "--difficulty vuole un numero da 1 a 15";
-        QTest::newRow("missing list") << QStringList{"check", "none.dom"} << 2
-                                      << "Il file «none.dom» non esiste";
+        QTest::newRow("missing list")
+            << QStringList{"check", "none.dom"} << 2 << "Il file «none.dom» non esiste";
         QTest::newRow("missing input") << QStringList{"import", "none.csv", "list.dom"} << 2
                                        << "Il file «none.csv» non esiste";
-        QTest::newRow("broken list") << QStringList{"stats", "broken.dom"} << 2
-                                     << "La lista non è valida";
-        QTest::newRow("merge with a broken list") << QStringList{"merge", "list.dom", "broken.dom"} << 2
-                                                  << "La lista non è valida";
+        QTest::newRow("broken list")
+            << QStringList{"stats", "broken.dom"} << 2 << "La lista non è valida";
+        QTest::newRow("merge with a broken list")
+            << QStringList{"merge", "list.dom", "broken.dom"} << 2 << "La lista non è valida";
     }
 
-    void usageAndFileErrors()
-    {
+    void usageAndFileErrors() {
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
@@ -98,8 +95,7 @@ private Q_SLOTS:
         QCOMPARE(TestLists::bytes(path("list.dom")), before);
     }
 
-    void helpAndVersion()
-    {
+    void helpAndVersion() {
         Run r = run({"--help"});
         QCOMPARE(r.exitCode, 0);
         for (const char* command : {"export", "import", "dedupe", "merge", "check", "stats"})
@@ -110,12 +106,12 @@ private Q_SLOTS:
     }
 
     // A refused row refuses the whole import; --skip-invalid takes the rest.
-    void importRefusedThenSkipped()
-    {
+    void importRefusedThenSkipped() {
         const QByteArray before = TestLists::bytes(path("list.dom"));
         Run r = run({"import", "bad.csv", "list.dom"});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains("Riga 2, Risposta corretta: In questo campo devi inserire un numero da 1 a 4"),
+        QVERIFY2(r.err.contains(
+                     "Riga 2, Risposta corretta: In questo campo devi inserire un numero da 1 a 4"),
                  qPrintable(r.err));
         QVERIFY(r.err.contains("non è stata modificata"));
         QCOMPARE(TestLists::bytes(path("list.dom")), before);
@@ -127,30 +123,29 @@ private Q_SLOTS:
     }
 
     // A list that another editor is changing is left alone: said, exit 2.
-    void lockedListIsLeftAlone_data()
-    {
+    void lockedListIsLeftAlone_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("import") << QStringList{"import", "--skip-invalid", "bad.csv", "list.dom"};
         QTest::newRow("dedupe") << QStringList{"dedupe", "list.dom"};
         QTest::newRow("merge") << QStringList{"merge", "list.dom", "list.dom"};
     }
 
-    void lockedListIsLeftAlone()
-    {
+    void lockedListIsLeftAlone() {
         QFETCH(QStringList, args);
         const QByteArray before = TestLists::bytes(path("list.dom"));
         const ListLock held(path("list.dom"));
         const Run r = run(args);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains("è in uso da ") && r.err.contains(" su questo computer"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("è in uso da ") && r.err.contains(" su questo computer"),
+                 qPrintable(r.err));
         QCOMPARE(TestLists::bytes(path("list.dom")), before);
     }
 
     // Under a file-size limit the import fails with its message, exit 2, and
     // the list stays as it was (the program is not killed by the limit).
-    void fileSizeLimitIsAMessage()
-    {
-        QByteArray csv = "Domanda;Possibilità 1;Possibilità 2;Possibilità 3;Possibilità 4;Risposta corretta;Difficoltà\r\n";
+    void fileSizeLimitIsAMessage() {
+        QByteArray csv = "Domanda;Possibilità 1;Possibilità 2;Possibilità 3;Possibilità 4;Risposta "
+                         "corretta;Difficoltà\r\n";
         for (int k = 0; k < 3000; ++k)
             csv += "Domanda numero " + QByteArray::number(k) + "?;a;b;c;d;1;2\r\n";
         TestLists::writeBytes(path("many.csv"), csv);
@@ -158,7 +153,8 @@ private Q_SLOTS:
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("ulimit -f 100; exec \"$0\" import many.csv list.dom"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("ulimit -f 100; exec \"$0\" import many.csv list.dom"),
                  QStringLiteral(QUORVO_LISTS_BINARY)});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -169,8 +165,7 @@ private Q_SLOTS:
     }
 
     // Export to standard output, then import from the file into a new list.
-    void exportImportDedupeMerge()
-    {
+    void exportImportDedupeMerge() {
         Run r = run({"export", "--format", "gift", "list.dom"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("// difficoltà: 1\nDomanda 1\n{\n=Domanda 1 A\n"));
@@ -178,7 +173,9 @@ private Q_SLOTS:
 
         r = run({"export", "list.dom", "out.csv"});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(TestLists::bytes(path("out.csv")).startsWith("\xEF\xBB\xBF" "Domanda;"));
+        QVERIFY(TestLists::bytes(path("out.csv"))
+                    .startsWith("\xEF\xBB\xBF"
+                                "Domanda;"));
 
         r = run({"import", "out.csv", "new.dom"});
         QCOMPARE(r.exitCode, 0);
@@ -194,8 +191,7 @@ private Q_SLOTS:
         QCOMPARE(TestLists::bytes(path("new.dom")), TestLists::bytes(path("list.dom")));
     }
 
-    void checkAndStats()
-    {
+    void checkAndStats() {
         Run r = run({"check", "list.dom"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.isEmpty());
@@ -216,8 +212,7 @@ private Q_SLOTS:
     // Two accounts that share the folder append at the same moment, again
     // and again: every question whose import said it succeeded is in the
     // list, and an import that was refused said who held the list.
-    void twoAccountsAppendingKeepEveryQuestion()
-    {
+    void twoAccountsAppendingKeepEveryQuestion() {
         const int base = 20000;
         TestLists::writeList(path("comune.dom"), TestLists::records(base));
         const int rounds = 12;
@@ -226,14 +221,17 @@ private Q_SLOTS:
             QString script;
             for (int k = 1; k <= rounds; ++k) {
                 const QString csv = QString("%1-%2.csv").arg(tag).arg(k);
-                TestLists::writeBytes(m_dir.filePath(csv),
-                                      QString("Domanda di %1 %2;a;b;c;d;1;1\r\n").arg(tag).arg(k).toUtf8());
-                script += QString("\"$0\" import %1 comune.dom 2>err-%1; echo \"%1 $?\"\n").arg(csv);
+                TestLists::writeBytes(
+                    m_dir.filePath(csv),
+                    QString("Domanda di %1 %2;a;b;c;d;1;1\r\n").arg(tag).arg(k).toUtf8());
+                script +=
+                    QString("\"$0\" import %1 comune.dom 2>err-%1; echo \"%1 $?\"\n").arg(csv);
             }
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             const QString home = m_dir.filePath("casa-" + tag);
             QVERIFY(QDir().mkpath(home + "/run"));
-            QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
             env.insert("HOME", home);
             env.insert("XDG_RUNTIME_DIR", home + "/run");
             env.insert("XDG_DATA_HOME", home + "/data");
@@ -248,10 +246,12 @@ private Q_SLOTS:
         int refused = 0;
         for (QProcess* p : accounts) {
             QVERIFY(p->waitForFinished(120000));
-            for (const QString& line : QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            for (const QString& line :
+                 QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
                 const QString csv = line.section(' ', 0, 0);
                 const int code = line.section(' ', 1, 1).toInt();
-                const QString err = QString::fromUtf8(TestLists::bytes(m_dir.filePath("err-" + csv)));
+                const QString err =
+                    QString::fromUtf8(TestLists::bytes(m_dir.filePath("err-" + csv)));
                 if (code == 0) {
                     succeeded.append("Domanda di " + csv.chopped(4).replace('-', ' '));
                 } else {
@@ -272,8 +272,7 @@ private Q_SLOTS:
     // Every change of quorvo-lists keeps the list as it was; "versions"
     // numbers them newest first and "restore" puts one back, itself a change
     // that can be taken back.
-    void versionsAndRestore()
-    {
+    void versionsAndRestore() {
         TestLists::writeList(path("storia.dom"), TestLists::records(4));
         const QByteArray original = TestLists::bytes(path("storia.dom"));
         TestLists::writeBytes(path("una.csv"), "Domanda nuova;a;b;c;d;1;1\r\n");
@@ -285,7 +284,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("1\t") && lines[0].contains("\tUnisci con «storia.dom»\t5 domande"),
+        QVERIFY2(lines[0].startsWith("1\t") &&
+                     lines[0].contains("\tUnisci con «storia.dom»\t5 domande"),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith("2\t") && lines[1].contains("\tImporta da una.csv\t4 domande"),
                  qPrintable(lines[1]));
@@ -294,7 +294,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(TestLists::bytes(path("storia.dom")), original);
         r = run({"versions", "storia.dom"});
-        QVERIFY2(r.out.section('\n', 0, 0).contains("Ripristina la versione del "), qPrintable(r.out));
+        QVERIFY2(r.out.section('\n', 0, 0).contains("Ripristina la versione del "),
+                 qPrintable(r.out));
         QCOMPARE(run({"restore", "storia.dom", "1"}).exitCode, 0); // the merged list again
         QCOMPARE(run({"restore", "storia.dom", "3"}).exitCode, 0); // the one after the import
         QCOMPARE(TestLists::bytes(path("storia.dom")), imported);
@@ -305,7 +306,9 @@ private Q_SLOTS:
 
         // A damaged version is shown as such and never restored.
         const QString newest = QDir(path(".quorvo-versioni/storia.dom"))
-                                   .entryInfoList({"*.dom"}, QDir::Files, QDir::Name).last().filePath();
+                                   .entryInfoList({"*.dom"}, QDir::Files, QDir::Name)
+                                   .last()
+                                   .filePath();
         const QByteArray kept = TestLists::bytes(newest);
         QFile::remove(newest);
         TestLists::writeBytes(newest, kept.left(kept.size() / 2));
@@ -320,8 +323,7 @@ private Q_SLOTS:
     // Runs quorvo-lists as an ordinary account: as "nobody" when the tests
     // run as the superuser (who reads and writes anything), as this one
     // otherwise. Empty exit code -2 when that cannot be done here.
-    Run runAsOrdinaryAccount(const QStringList& args)
-    {
+    Run runAsOrdinaryAccount(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         p.setWorkingDirectory(m_dir.path());
@@ -329,14 +331,16 @@ private Q_SLOTS:
         if (::geteuid() == 0) {
             if (QStandardPaths::findExecutable("setpriv").isEmpty())
                 return {-2, {}, {}};
-            home = QDir::tempPath() + "/quorvo-nobody-" + QString::number(QCoreApplication::applicationPid());
+            home = QDir::tempPath() + "/quorvo-nobody-" +
+                   QString::number(QCoreApplication::applicationPid());
             QDir().mkpath(home);
             QProcess::execute("chown", {"65534:65534", home});
             env.insert("HOME", home);
             env.insert("XDG_RUNTIME_DIR", home);
             p.setProcessEnvironment(env);
             p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                           QStringLiteral(QUORVO_LISTS_BINARY)} + args);
+                                           QStringLiteral(QUORVO_LISTS_BINARY)} +
+                                   args);
         } else {
             p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
         }
@@ -349,8 +353,7 @@ private Q_SLOTS:
 
     // A folder the account cannot write (a read-only share): the list reads
     // as ever, a change says why it cannot be made and changes nothing.
-    void readOnlyFolderChangesNothing()
-    {
+    void readOnlyFolderChangesNothing() {
         const QString folder = m_dir.filePath("sola-lettura");
         QVERIFY(QDir().mkpath(folder));
         TestLists::writeList(folder + "/list.dom", TestLists::records(3));
@@ -361,8 +364,11 @@ private Q_SLOTS:
                                                   QFileDevice::ReadOther | QFileDevice::ExeOther;
         QVERIFY(QFile::setPermissions(folder, readOnly));
         QVERIFY(QFile::setPermissions(m_dir.path(), readOnly | QFileDevice::WriteOwner));
-        QFile::setPermissions(m_dir.filePath("una.csv"), QFileDevice::ReadOwner | QFileDevice::ReadOther);
-        QFile::setPermissions(folder + "/list.dom", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        QFile::setPermissions(m_dir.filePath("una.csv"),
+                              QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        QFile::setPermissions(folder + "/list.dom", QFileDevice::ReadOwner |
+                                                        QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadOther);
 
         Run r = runAsOrdinaryAccount({"stats", "sola-lettura/list.dom"});
         if (r.exitCode == -2)
@@ -372,7 +378,8 @@ private Q_SLOTS:
         r = runAsOrdinaryAccount({"import", "una.csv", "sola-lettura/list.dom"});
         QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains("non può essere scritta") && r.err.contains("non è stata modificata"),
+        QVERIFY2(r.err.contains("non può essere scritta") &&
+                     r.err.contains("non è stata modificata"),
                  qPrintable(r.err));
         QCOMPARE(TestLists::bytes(folder + "/list.dom"), before);
         QVERIFY(!QFileInfo::exists(folder + "/.quorvo-versioni"));
@@ -380,8 +387,7 @@ private Q_SLOTS:
 
     // A lock file this account cannot read is neither read past nor removed:
     // the change is refused and the list stays as it was.
-    void unreadableLockFileIsLeftAlone()
-    {
+    void unreadableLockFileIsLeftAlone() {
         const QString folder = m_dir.filePath("condivisa");
         QVERIFY(QDir().mkpath(folder));
         QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
@@ -395,7 +401,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(lock, QFileDevice::Permissions()));
         QFile file(lock);
         file.open(QIODevice::Append);
-        file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
+                         QFileDevice::FileModificationTime);
         file.close();
         const QByteArray before = TestLists::bytes(folder + "/list.dom");
 
@@ -403,7 +410,8 @@ private Q_SLOTS:
         if (r.exitCode == -2)
             QSKIP("running as root without setpriv: every file is readable");
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains("Il file di blocco «.~lock.list.dom#» non è leggibile"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("Il file di blocco «.~lock.list.dom#» non è leggibile"),
+                 qPrintable(r.err));
         QVERIFY(QFileInfo::exists(lock));
         QCOMPARE(TestLists::bytes(folder + "/list.dom"), before);
     }

@@ -22,8 +22,7 @@ struct Fixture {
     Fixture() { device.log.clear(); }
 };
 
-QObject* pictureHolder(QObject* parent, int w, int h)
-{
+QObject* pictureHolder(QObject* parent, int w, int h) {
     auto* holder = new QObject(parent);
     QImage image(w, h, QImage::Format_RGB888);
     image.fill(Qt::red);
@@ -63,8 +62,7 @@ private Q_SLOTS:
     void failures_passedOnOrIgnored();
 };
 
-void TestEasyPrint::construction_startsAtSheetCorner()
-{
+void TestEasyPrint::construction_startsAtSheetCorner() {
     RecordingPrinterDevice device(4, 3);
     ScriptedDialogs dialogs;
     EasyPrint print(device, dialogs);
@@ -75,8 +73,7 @@ void TestEasyPrint::construction_startsAtSheetCorner()
     QCOMPARE(print.SpaziaturaLinea(), 0.0f);
 }
 
-void TestEasyPrint::construction_zeroPixelsPerInchFails()
-{
+void TestEasyPrint::construction_zeroPixelsPerInchFails() {
     RecordingPrinterDevice device;
     device.dpi = 0;
     ScriptedDialogs dialogs;
@@ -89,32 +86,36 @@ void TestEasyPrint::construction_zeroPixelsPerInchFails()
     QVERIFY(dialogs.shown().isEmpty());
 }
 
-void TestEasyPrint::printLeft_workedExample()
-{
+void TestEasyPrint::printLeft_workedExample() {
     Fixture f;
     f.print.SpaziaturaLinea(2);
     QString text = QStringLiteral("Uno\r\n  Due  ");
     f.print.PrintLeft(20, 50, text, 5, 0);
-    QCOMPARE(f.device.only({"text"}), (QStringList{"text \"Uno\" @25,50", "text \"Due\" @20,56.5"}));
+    QCOMPARE(f.device.only({"text"}),
+             (QStringList{"text \"Uno\" @25,50", "text \"Due\" @20,56.5"}));
     QCOMPARE(text, QStringLiteral("Uno\r\n  Due  "));
     // Printing leaves the device at the start of the next line.
     QCOMPARE(f.print.CurrentX(), 4.0f);
     QCOMPARE(f.print.CurrentY(), 61.0f);
 }
 
-void TestEasyPrint::printText_widthMaxCutsAndWritesBack_data()
-{
+void TestEasyPrint::printText_widthMaxCutsAndWritesBack_data() {
     QTest::addColumn<QString>("align");
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("position");
     // 26 letters are 39 mm wide; 30 mm hold 20 of them.
-    QTest::newRow("left keeps the start") << "left" << "ABCDEFGHIJKLMNOPQRST" << "@10,20";
-    QTest::newRow("centre keeps the start") << "centre" << "ABCDEFGHIJKLMNOPQRST" << "@85,20";
-    QTest::newRow("right keeps the end") << "right" << "GHIJKLMNOPQRSTUVWXYZ" << "@70,20";
+    QTest::newRow("left keeps the start") << "left"
+                                          << "ABCDEFGHIJKLMNOPQRST"
+                                          << "@10,20";
+    QTest::newRow("centre keeps the start") << "centre"
+                                            << "ABCDEFGHIJKLMNOPQRST"
+                                            << "@85,20";
+    QTest::newRow("right keeps the end") << "right"
+                                         << "GHIJKLMNOPQRSTUVWXYZ"
+                                         << "@70,20";
 }
 
-void TestEasyPrint::printText_widthMaxCutsAndWritesBack()
-{
+void TestEasyPrint::printText_widthMaxCutsAndWritesBack() {
     QFETCH(QString, align);
     QFETCH(QString, printed);
     QFETCH(QString, position);
@@ -130,8 +131,7 @@ void TestEasyPrint::printText_widthMaxCutsAndWritesBack()
     QCOMPARE(text, printed);
 }
 
-void TestEasyPrint::printText_severalLinesAreNotWrittenBack()
-{
+void TestEasyPrint::printText_severalLinesAreNotWrittenBack() {
     Fixture f;
     const QString original = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ\rabc");
     QString text = original;
@@ -141,8 +141,7 @@ void TestEasyPrint::printText_severalLinesAreNotWrittenBack()
     QCOMPARE(text, original);
 }
 
-void TestEasyPrint::printText_negativePositionKeepsAxis_data()
-{
+void TestEasyPrint::printText_negativePositionKeepsAxis_data() {
     QTest::addColumn<float>("xPos");
     QTest::addColumn<float>("yPos");
     QTest::addColumn<QStringList>("printed");
@@ -155,8 +154,7 @@ void TestEasyPrint::printText_negativePositionKeepsAxis_data()
         << 10.0f << -1.0f << QStringList{"text \"Uno\" @10,40", "text \"Due\" @10,44.5"};
 }
 
-void TestEasyPrint::printText_negativePositionKeepsAxis()
-{
+void TestEasyPrint::printText_negativePositionKeepsAxis() {
     QFETCH(float, xPos);
     QFETCH(float, yPos);
     QFETCH(QStringList, printed);
@@ -169,19 +167,17 @@ void TestEasyPrint::printText_negativePositionKeepsAxis()
     QCOMPARE(f.device.only({"text"}), printed);
 }
 
-void TestEasyPrint::printRight_indentsFirstLineOnly()
-{
+void TestEasyPrint::printRight_indentsFirstLineOnly() {
     Fixture f;
     QString text = QStringLiteral("Uno\r\nDue\r\n");
     f.print.PrintRight(100, 10, text, 6, 0);
     // Right edges at 94 (indented), 100, and an empty last line at 100.
-    QCOMPARE(f.device.only({"text"}), (QStringList{"text \"Uno\" @89.5,10",
-                                                   "text \"Due\" @95.5,14.5",
-                                                   "text \"\" @100,19"}));
+    QCOMPARE(
+        f.device.only({"text"}),
+        (QStringList{"text \"Uno\" @89.5,10", "text \"Due\" @95.5,14.5", "text \"\" @100,19"}));
 }
 
-void TestEasyPrint::currentPosition_roundTripsThroughOffsets()
-{
+void TestEasyPrint::currentPosition_roundTripsThroughOffsets() {
     Fixture f;
     f.print.CurrentX(12.5);
     f.print.CurrentY(7.25);
@@ -191,16 +187,14 @@ void TestEasyPrint::currentPosition_roundTripsThroughOffsets()
     QCOMPARE(f.device.currentY(), 4.25f);
 }
 
-void TestEasyPrint::pageSize_addsMarginTwice()
-{
+void TestEasyPrint::pageSize_addsMarginTwice() {
     Fixture f;
     QCOMPARE(f.device.printableWidth(), 202.0f);
     QCOMPARE(f.print.PageWidth(), 210.0f);
     QCOMPARE(f.print.PageHeight(), 297.0f);
 }
 
-void TestEasyPrint::fontSize_roundsHalvesToEven_data()
-{
+void TestEasyPrint::fontSize_roundsHalvesToEven_data() {
     QTest::addColumn<float>("deviceSize");
     QTest::addColumn<int>("expected");
     QTest::newRow("10") << 10.0f << 10;
@@ -210,8 +204,7 @@ void TestEasyPrint::fontSize_roundsHalvesToEven_data()
     QTest::newRow("8.75") << 8.75f << 9;
 }
 
-void TestEasyPrint::fontSize_roundsHalvesToEven()
-{
+void TestEasyPrint::fontSize_roundsHalvesToEven() {
     QFETCH(float, deviceSize);
     QFETCH(int, expected);
     Fixture f;
@@ -219,8 +212,7 @@ void TestEasyPrint::fontSize_roundsHalvesToEven()
     QCOMPARE(int(f.print.FontSize()), expected);
 }
 
-void TestEasyPrint::lineSpacing_refusesNegative_data()
-{
+void TestEasyPrint::lineSpacing_refusesNegative_data() {
     QTest::addColumn<float>("set");
     QTest::addColumn<float>("read");
     QTest::newRow("-3") << -3.0f << 1.0f;
@@ -229,8 +221,7 @@ void TestEasyPrint::lineSpacing_refusesNegative_data()
     QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 1.0f;
 }
 
-void TestEasyPrint::lineSpacing_refusesNegative()
-{
+void TestEasyPrint::lineSpacing_refusesNegative() {
     QFETCH(float, set);
     QFETCH(float, read);
     Fixture f;
@@ -238,8 +229,7 @@ void TestEasyPrint::lineSpacing_refusesNegative()
     QCOMPARE(f.print.SpaziaturaLinea(), read);
 }
 
-void TestEasyPrint::printShape_data()
-{
+void TestEasyPrint::printShape_data() {
     QTest::addColumn<float>("width");
     QTest::addColumn<float>("height");
     QTest::addColumn<float>("rounded");
@@ -249,24 +239,16 @@ void TestEasyPrint::printShape_data()
     // At (10, 20) on the page.
     QTest::newRow("100 x 20, radius 15 clamped to 10")
         << 100.0f << 20.0f << 15.0f << 10.0f
-        << QStringList{"line 20,20 -> 100,20",
-                       "arc c=100,30 r=10 0..1.570796",
-                       "line 110,30 -> 110,30",
-                       "arc c=100,30 r=10 4.712389..0",
-                       "line 100,40 -> 20,40",
-                       "arc c=20,30 r=10 3.141593..4.712389",
-                       "line 10,30 -> 10,30",
-                       "arc c=20,30 r=10 1.570796..3.141593"};
+        << QStringList{"line 20,20 -> 100,20",  "arc c=100,30 r=10 0..1.570796",
+                       "line 110,30 -> 110,30", "arc c=100,30 r=10 4.712389..0",
+                       "line 100,40 -> 20,40",  "arc c=20,30 r=10 3.141593..4.712389",
+                       "line 10,30 -> 10,30",   "arc c=20,30 r=10 1.570796..3.141593"};
     QTest::newRow("square 20, radius 10: a circle")
         << 20.0f << 20.0f << 10.0f << 10.0f
-        << QStringList{"line 20,20 -> 20,20",
-                       "arc c=20,30 r=10 0..1.570796",
-                       "line 30,30 -> 30,30",
-                       "arc c=20,30 r=10 4.712389..0",
-                       "line 20,40 -> 20,40",
-                       "arc c=20,30 r=10 3.141593..4.712389",
-                       "line 10,30 -> 10,30",
-                       "arc c=20,30 r=10 1.570796..3.141593"};
+        << QStringList{"line 20,20 -> 20,20", "arc c=20,30 r=10 0..1.570796",
+                       "line 30,30 -> 30,30", "arc c=20,30 r=10 4.712389..0",
+                       "line 20,40 -> 20,40", "arc c=20,30 r=10 3.141593..4.712389",
+                       "line 10,30 -> 10,30", "arc c=20,30 r=10 1.570796..3.141593"};
     QTest::newRow("radius 0: plain box")
         << 50.0f << 30.0f << 0.0f << 0.0f << QStringList{"box 10,20 -> 60,50"};
     QTest::newRow("negative radius: plain box")
@@ -275,8 +257,7 @@ void TestEasyPrint::printShape_data()
         << 180.0f << 0.0f << 0.0f << 0.0f << QStringList{"box 10,20 -> 190,20"};
 }
 
-void TestEasyPrint::printShape()
-{
+void TestEasyPrint::printShape() {
     QFETCH(float, width);
     QFETCH(float, height);
     QFETCH(float, rounded);
@@ -293,8 +274,7 @@ void TestEasyPrint::printShape()
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
-void TestEasyPrint::printPicture_sizeTable_data()
-{
+void TestEasyPrint::printPicture_sizeTable_data() {
     QTest::addColumn<float>("height");
     QTest::addColumn<float>("width");
     QTest::addColumn<QString>("size");
@@ -308,8 +288,7 @@ void TestEasyPrint::printPicture_sizeTable_data()
     QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 50.0f << "25.4x12.7";
 }
 
-void TestEasyPrint::printPicture_sizeTable()
-{
+void TestEasyPrint::printPicture_sizeTable() {
     QFETCH(float, height);
     QFETCH(float, width);
     QFETCH(QString, size);
@@ -319,15 +298,13 @@ void TestEasyPrint::printPicture_sizeTable()
     QCOMPARE(f.device.only({"picture"}), QStringList{"picture @15,12 size=" + size});
 }
 
-void TestEasyPrint::int16Settings_overflow_data()
-{
+void TestEasyPrint::int16Settings_overflow_data() {
     QTest::addColumn<QString>("setting");
     for (const char* s : {"PaperSize", "PrintQuality", "ColorMode", "Orientation", "DrawStyle"})
         QTest::newRow(s) << QString::fromLatin1(s);
 }
 
-void TestEasyPrint::int16Settings_overflow()
-{
+void TestEasyPrint::int16Settings_overflow() {
     QFETCH(QString, setting);
     Fixture f;
     const auto set = [&](qint32 value) {
@@ -357,8 +334,7 @@ void TestEasyPrint::int16Settings_overflow()
     QVERIFY(f.dialogs.shown().isEmpty());
 }
 
-void TestEasyPrint::failures_reportedAndSwallowed_data()
-{
+void TestEasyPrint::failures_reportedAndSwallowed_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
@@ -368,14 +344,13 @@ void TestEasyPrint::failures_reportedAndSwallowed_data()
     QTest::newRow("PrintCentre") << "centre" << 482 << prefix + "482\r\nStampante non pronta";
     QTest::newRow("PrintShape") << "shape" << 482 << prefix + "482\r\nStampante non pronta";
     QTest::newRow("PrintPicture") << "picture" << 482 << prefix + "482\r\nStampante non pronta";
-    QTest::newRow("code beyond 16 bits") << "left" << 70000 << prefix + "4464\r\nStampante non pronta";
+    QTest::newRow("code beyond 16 bits")
+        << "left" << 70000 << prefix + "4464\r\nStampante non pronta";
     QTest::newRow("object without Picture")
-        << "no picture" << 0
-        << prefix + "438\r\nL'oggetto non supporta questa proprietà o metodo";
+        << "no picture" << 0 << prefix + "438\r\nL'oggetto non supporta questa proprietà o metodo";
 }
 
-void TestEasyPrint::failures_reportedAndSwallowed()
-{
+void TestEasyPrint::failures_reportedAndSwallowed() {
     QFETCH(QString, operation);
     QFETCH(int, code);
     QFETCH(QString, text);
@@ -416,8 +391,7 @@ void TestEasyPrint::failures_reportedAndSwallowed()
         QCOMPARE(f.device.only({"line", "arc"}).size(), 3);
 }
 
-void TestEasyPrint::failures_passedOnOrIgnored()
-{
+void TestEasyPrint::failures_passedOnOrIgnored() {
     Fixture f;
     // An unknown font name is ignored without a word.
     f.print.FontName(QStringLiteral("Tahoma"));

@@ -55,26 +55,23 @@ private Q_SLOTS:
     void esciClosesTheWindow();
 
 private:
-    template <typename T = QWidget>
-    T* control(const QString& name) const
-    {
+    template <typename T = QWidget> T* control(const QString& name) const {
         T* widget = m_form->findChild<T*>(name);
         if (widget == nullptr)
             qFatal("no control named %s", qPrintable(name));
         return widget;
     }
     // Types text key by key; keyClicks() knows only ASCII.
-    static void typeText(QWidget* widget, const QString& text)
-    {
+    static void typeText(QWidget* widget, const QString& text) {
         for (const QChar c : text) {
             if (c.unicode() < 0x80)
                 QTest::keyClick(widget, char(c.unicode()));
             else
-                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
         }
     }
-    QAction* action(const QString& name) const
-    {
+    QAction* action(const QString& name) const {
         auto* a = m_form->findChild<QAction*>(name);
         if (a == nullptr)
             qFatal("no menu item named %s", qPrintable(name));
@@ -89,8 +86,7 @@ private:
     std::unique_ptr<Form1> m_form;
 };
 
-void TestForm1::init()
-{
+void TestForm1::init() {
     m_scratchDir = std::make_unique<QTemporaryDir>();
     m_toolDirPath = std::make_unique<QTemporaryDir>();
     QVERIFY(m_scratchDir->isValid() && m_toolDirPath->isValid());
@@ -102,8 +98,7 @@ void TestForm1::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void TestForm1::cleanup()
-{
+void TestForm1::cleanup() {
     m_form.reset();
     m_toolDir.reset();
     m_scratch.reset();
@@ -111,8 +106,7 @@ void TestForm1::cleanup()
     m_scratchDir.reset();
 }
 
-void TestForm1::windowAtStart()
-{
+void TestForm1::windowAtStart() {
     QCOMPARE(m_form->windowTitle(), u"\"Quorvo - Zanfiro?\" 4.0 - Modalità Authoring"_s);
     QVERIFY(!m_form->windowIcon().isNull());
 
@@ -144,8 +138,7 @@ void TestForm1::windowAtStart()
     QVERIFY(m_dialogs.shown().isEmpty());
 }
 
-void TestForm1::controlsAtStart_data()
-{
+void TestForm1::controlsAtStart_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("toolTip");
@@ -157,16 +150,19 @@ void TestForm1::controlsAtStart_data()
         QTest::newRow(qPrintable(name)) << name << caption << tip << enabled << visible;
     };
     row(u"Command1"_s, u"Aggiungi"_s, QString(), false, false);
-    row(u"Command2"_s, u"Cancella Campi"_s, u"Cancella i campi di immissione domanda e risposte"_s, true, true);
+    row(u"Command2"_s, u"Cancella Campi"_s, u"Cancella i campi di immissione domanda e risposte"_s,
+        true, true);
     row(u"Command3"_s, u"Cancella"_s, u"Cancella la domanda"_s, false, true);
     row(u"Command4"_s, u"Salva"_s, u"Salva la domanda"_s, false, true);
     row(u"Command5"_s, u"Nuova"_s, u"Crea nuova domanda"_s, false, true);
-    row(u"Command6"_s, u"Annulla"_s, u"Annulla l'eliminazione dei doppioni"_s, true, false); // in Picture1
+    row(u"Command6"_s, u"Annulla"_s, u"Annulla l'eliminazione dei doppioni"_s, true,
+        false); // in Picture1
     row(u"Command7"_s, u"+"_s, QString(), true, true);
     row(u"Command8"_s, u"-"_s, QString(), true, true);
     row(u"Command9"_s, u"+"_s, QString(), true, true);
     row(u"Command10"_s, u"-"_s, QString(), true, true);
-    row(u"Label3"_s, u"Numero corrente di domande presenti nell'archivio:"_s, QString(), true, true);
+    row(u"Label3"_s, u"Numero corrente di domande presenti nell'archivio:"_s, QString(), true,
+        true);
     row(u"Label1"_s, u"Domanda:"_s, QString(), true, true);
     row(u"Label2_0"_s, u"Possibilità 1:"_s, QString(), true, true);
     row(u"Label2_1"_s, u"Possibilità 2:"_s, QString(), true, true);
@@ -174,7 +170,8 @@ void TestForm1::controlsAtStart_data()
     row(u"Label2_3"_s, u"Possibilità 4:"_s, QString(), true, true);
     row(u"Label2_4"_s, u"Risposta corretta:"_s, QString(), true, true);
     row(u"Label2_5"_s, u"Difficoltà domanda:"_s, QString(), true, true);
-    row(u"Label4"_s, u"Attendere prego... questa operazione potrebbe richiedere diversi minuti."_s, QString(), true, false);
+    row(u"Label4"_s, u"Attendere prego... questa operazione potrebbe richiedere diversi minuti."_s,
+        QString(), true, false);
     row(u"Label5"_s, u"<Confronto>"_s, QString(), true, false);
     // The hidden labels that hold the editor state.
     row(u"nuova"_s, u"no"_s, QString(), true, false);
@@ -182,8 +179,7 @@ void TestForm1::controlsAtStart_data()
     row(u"usso"_s, u"Label4"_s, QString(), true, false);
 }
 
-void TestForm1::controlsAtStart()
-{
+void TestForm1::controlsAtStart() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, toolTip);
@@ -204,8 +200,7 @@ void TestForm1::controlsAtStart()
     QVERIFY(control(u"Image1"_s)->isVisible());
 }
 
-void TestForm1::geometry_data()
-{
+void TestForm1::geometry_data() {
     // Left, top, width, height in twips, relative to the client area or to
     // Picture1 for the controls inside it.
     QTest::addColumn<QString>("name");
@@ -254,8 +249,7 @@ void TestForm1::geometry_data()
     row(u"usso"_s, 1005, 60, 75, 105, client);
 }
 
-void TestForm1::geometry()
-{
+void TestForm1::geometry() {
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QFETCH(QString, parentName);
@@ -268,8 +262,7 @@ void TestForm1::geometry()
              QRect(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height())));
 }
 
-void TestForm1::appearance_data()
-{
+void TestForm1::appearance_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
     QTest::addColumn<double>("pointSize");
@@ -302,8 +295,7 @@ void TestForm1::appearance_data()
     QTest::newRow("Command10") << u"Command10"_s << verdana << 9.75 << false << none << grey;
 }
 
-void TestForm1::appearance()
-{
+void TestForm1::appearance() {
     QFETCH(QString, name);
     QFETCH(QString, family);
     QFETCH(double, pointSize);
@@ -329,8 +321,7 @@ void TestForm1::appearance()
     }
 }
 
-void TestForm1::menuAtStart_data()
-{
+void TestForm1::menuAtStart_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("caption");
@@ -345,8 +336,7 @@ void TestForm1::menuAtStart_data()
     QTest::newRow("ttt") << u"Toolss"_s << u"ttt"_s << u"Trova"_s << true;
 }
 
-void TestForm1::menuAtStart()
-{
+void TestForm1::menuAtStart() {
     QFETCH(QString, menu);
     QFETCH(QString, item);
     QFETCH(QString, caption);
@@ -375,12 +365,11 @@ void TestForm1::menuAtStart()
     QVERIFY(a->shortcut().isEmpty());
 }
 
-void TestForm1::focusOrder()
-{
+void TestForm1::focusOrder() {
     const QStringList expected = {
-        u"domandevecchie"_s, u"Text1"_s,    u"Text2"_s,    u"Text3"_s,    u"Text4"_s,
-        u"Text5"_s,          u"Text6"_s,    u"Text7"_s,    u"Text8"_s,    u"Command1"_s,
-        u"Command3"_s,       u"Command2"_s, u"Command4"_s, u"Command5"_s, u"Command6"_s,
+        u"domandevecchie"_s, u"Text1"_s,    u"Text2"_s,    u"Text3"_s,     u"Text4"_s,
+        u"Text5"_s,          u"Text6"_s,    u"Text7"_s,    u"Text8"_s,     u"Command1"_s,
+        u"Command3"_s,       u"Command2"_s, u"Command4"_s, u"Command5"_s,  u"Command6"_s,
         u"Command7"_s,       u"Command8"_s, u"Command9"_s, u"Command10"_s,
     };
     QStringList chain;
@@ -394,15 +383,16 @@ void TestForm1::focusOrder()
     QCOMPARE(chain, expected);
 }
 
-void TestForm1::typingKeepsOnlyDigits_data()
-{
+void TestForm1::typingKeepsOnlyDigits_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
     for (const QString& field : {u"Text7"_s, u"Text8"_s}) {
         const QByteArray name = field.toLatin1();
-        const auto tag = [&name](const char* what) -> QTestData& { return QTest::addRow("%s %s", name.constData(), what); };
+        const auto tag = [&name](const char* what) -> QTestData& {
+            return QTest::addRow("%s %s", name.constData(), what);
+        };
         tag("digits") << field << u"12"_s << u"12"_s;
         tag("letters") << field << u"abc"_s << QString();
         tag("mixed") << field << u"a1b2"_s << u"12"_s;
@@ -411,8 +401,7 @@ void TestForm1::typingKeepsOnlyDigits_data()
     }
 }
 
-void TestForm1::typingKeepsOnlyDigits()
-{
+void TestForm1::typingKeepsOnlyDigits() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
@@ -426,8 +415,7 @@ void TestForm1::typingKeepsOnlyDigits()
     QCOMPARE(box->text(), expected.chopped(expected.isEmpty() ? 0 : 1));
 }
 
-void TestForm1::pasteKeepsOnlyDigits_data()
-{
+void TestForm1::pasteKeepsOnlyDigits_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("byKey"); // Ctrl+V, or the paste of the context menu
 
@@ -437,8 +425,7 @@ void TestForm1::pasteKeepsOnlyDigits_data()
     QTest::newRow("Text8 menu") << u"Text8"_s << false;
 }
 
-void TestForm1::pasteKeepsOnlyDigits()
-{
+void TestForm1::pasteKeepsOnlyDigits() {
     QFETCH(QString, field);
     QFETCH(bool, byKey);
 
@@ -456,8 +443,7 @@ void TestForm1::pasteKeepsOnlyDigits()
     QCOMPARE(box->cursorPosition(), 3);
 }
 
-void TestForm1::programTextIsNotFiltered()
-{
+void TestForm1::programTextIsNotFiltered() {
     auto* text7 = control<QLineEdit>(u"Text7"_s);
     auto* text8 = control<QLineEdit>(u"Text8"_s);
     text7->setText(u"x"_s);
@@ -477,8 +463,7 @@ void TestForm1::programTextIsNotFiltered()
     QCOMPARE(text7->text(), u"x56"_s);
 }
 
-void TestForm1::spinButtons_data()
-{
+void TestForm1::spinButtons_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("before");
@@ -487,31 +472,51 @@ void TestForm1::spinButtons_data()
     QTest::addColumn<QString>("prize"); // tooltips of Text8 and its buttons afterwards
 
     // Command7/8 on Text7 within 1..4, Command9/10 on Text8 within 1..15.
-    QTest::newRow("Text7 2 +") << u"Command7"_s << u"Text7"_s << u"2"_s << true << u"3"_s << QString();
-    QTest::newRow("Text7 4 + stays") << u"Command7"_s << u"Text7"_s << u"4"_s << true << u"4"_s << QString();
-    QTest::newRow("Text7 4 -") << u"Command8"_s << u"Text7"_s << u"4"_s << true << u"3"_s << QString();
-    QTest::newRow("Text7 1 - stays") << u"Command8"_s << u"Text7"_s << u"1"_s << true << u"1"_s << QString();
-    QTest::newRow("Text7 9 -") << u"Command8"_s << u"Text7"_s << u"9"_s << true << u"8"_s << QString();
-    QTest::newRow("Text7 9 + stays") << u"Command7"_s << u"Text7"_s << u"9"_s << true << u"9"_s << QString();
-    QTest::newRow("Text7 0 +") << u"Command7"_s << u"Text7"_s << u"0"_s << true << u"1"_s << QString();
-    QTest::newRow("Text7 0 - stays") << u"Command8"_s << u"Text7"_s << u"0"_s << true << u"0"_s << QString();
-    QTest::newRow("Text7 empty +") << u"Command7"_s << u"Text7"_s << QString() << true << QString() << QString();
-    QTest::newRow("Text7 empty -") << u"Command8"_s << u"Text7"_s << QString() << true << QString() << QString();
-    QTest::newRow("Text7 03 +") << u"Command7"_s << u"Text7"_s << u"03"_s << true << u"4"_s << QString();
-    QTest::newRow("Text7 disabled") << u"Command7"_s << u"Text7"_s << u"2"_s << false << u"2"_s << QString();
-    QTest::newRow("Text8 9 +") << u"Command9"_s << u"Text8"_s << u"9"_s << true << u"10"_s << u"16.000 Euro"_s;
-    QTest::newRow("Text8 14 +") << u"Command9"_s << u"Text8"_s << u"14"_s << true << u"15"_s << u"1.000.000 Euro"_s;
-    QTest::newRow("Text8 15 + stays") << u"Command9"_s << u"Text8"_s << u"15"_s << true << u"15"_s << u"1.000.000 Euro"_s;
-    QTest::newRow("Text8 16 -") << u"Command10"_s << u"Text8"_s << u"16"_s << true << u"15"_s << u"1.000.000 Euro"_s;
-    QTest::newRow("Text8 10 -") << u"Command10"_s << u"Text8"_s << u"10"_s << true << u"9"_s << u"8.000 Euro"_s;
-    QTest::newRow("Text8 1 - stays") << u"Command10"_s << u"Text8"_s << u"1"_s << true << u"1"_s << u"50 Euro"_s;
-    QTest::newRow("Text8 empty +") << u"Command9"_s << u"Text8"_s << QString() << true << QString() << QString();
-    QTest::newRow("Text8 not a number") << u"Command9"_s << u"Text8"_s << u"x"_s << true << u"x"_s << QString();
-    QTest::newRow("Text8 disabled") << u"Command10"_s << u"Text8"_s << u"5"_s << false << u"5"_s << u"500 Euro"_s;
+    QTest::newRow("Text7 2 +") << u"Command7"_s << u"Text7"_s << u"2"_s << true << u"3"_s
+                               << QString();
+    QTest::newRow("Text7 4 + stays")
+        << u"Command7"_s << u"Text7"_s << u"4"_s << true << u"4"_s << QString();
+    QTest::newRow("Text7 4 -") << u"Command8"_s << u"Text7"_s << u"4"_s << true << u"3"_s
+                               << QString();
+    QTest::newRow("Text7 1 - stays")
+        << u"Command8"_s << u"Text7"_s << u"1"_s << true << u"1"_s << QString();
+    QTest::newRow("Text7 9 -") << u"Command8"_s << u"Text7"_s << u"9"_s << true << u"8"_s
+                               << QString();
+    QTest::newRow("Text7 9 + stays")
+        << u"Command7"_s << u"Text7"_s << u"9"_s << true << u"9"_s << QString();
+    QTest::newRow("Text7 0 +") << u"Command7"_s << u"Text7"_s << u"0"_s << true << u"1"_s
+                               << QString();
+    QTest::newRow("Text7 0 - stays")
+        << u"Command8"_s << u"Text7"_s << u"0"_s << true << u"0"_s << QString();
+    QTest::newRow("Text7 empty +")
+        << u"Command7"_s << u"Text7"_s << QString() << true << QString() << QString();
+    QTest::newRow("Text7 empty -")
+        << u"Command8"_s << u"Text7"_s << QString() << true << QString() << QString();
+    QTest::newRow("Text7 03 +") << u"Command7"_s << u"Text7"_s << u"03"_s << true << u"4"_s
+                                << QString();
+    QTest::newRow("Text7 disabled")
+        << u"Command7"_s << u"Text7"_s << u"2"_s << false << u"2"_s << QString();
+    QTest::newRow("Text8 9 +") << u"Command9"_s << u"Text8"_s << u"9"_s << true << u"10"_s
+                               << u"16.000 Euro"_s;
+    QTest::newRow("Text8 14 +") << u"Command9"_s << u"Text8"_s << u"14"_s << true << u"15"_s
+                                << u"1.000.000 Euro"_s;
+    QTest::newRow("Text8 15 + stays")
+        << u"Command9"_s << u"Text8"_s << u"15"_s << true << u"15"_s << u"1.000.000 Euro"_s;
+    QTest::newRow("Text8 16 -") << u"Command10"_s << u"Text8"_s << u"16"_s << true << u"15"_s
+                                << u"1.000.000 Euro"_s;
+    QTest::newRow("Text8 10 -") << u"Command10"_s << u"Text8"_s << u"10"_s << true << u"9"_s
+                                << u"8.000 Euro"_s;
+    QTest::newRow("Text8 1 - stays")
+        << u"Command10"_s << u"Text8"_s << u"1"_s << true << u"1"_s << u"50 Euro"_s;
+    QTest::newRow("Text8 empty +")
+        << u"Command9"_s << u"Text8"_s << QString() << true << QString() << QString();
+    QTest::newRow("Text8 not a number")
+        << u"Command9"_s << u"Text8"_s << u"x"_s << true << u"x"_s << QString();
+    QTest::newRow("Text8 disabled")
+        << u"Command10"_s << u"Text8"_s << u"5"_s << false << u"5"_s << u"500 Euro"_s;
 }
 
-void TestForm1::spinButtons()
-{
+void TestForm1::spinButtons() {
     QFETCH(QString, button);
     QFETCH(QString, field);
     QFETCH(QString, before);
@@ -532,15 +537,14 @@ void TestForm1::spinButtons()
             QCOMPARE(control(name)->toolTip(), prize);
 }
 
-void TestForm1::prizeTooltips_data()
-{
+void TestForm1::prizeTooltips_data() {
     QTest::addColumn<QString>("difficulty");
     QTest::addColumn<QString>("prize");
 
     const QStringList prizes = {
-        u"50 Euro"_s,      u"100 Euro"_s,     u"200 Euro"_s,     u"300 Euro"_s,
-        u"500 Euro"_s,     u"1.000 Euro"_s,   u"2.000 Euro"_s,   u"4.000 Euro"_s,
-        u"8.000 Euro"_s,   u"16.000 Euro"_s,  u"35.000 Euro"_s,  u"70.000 Euro"_s,
+        u"50 Euro"_s,      u"100 Euro"_s,     u"200 Euro"_s,       u"300 Euro"_s,
+        u"500 Euro"_s,     u"1.000 Euro"_s,   u"2.000 Euro"_s,     u"4.000 Euro"_s,
+        u"8.000 Euro"_s,   u"16.000 Euro"_s,  u"35.000 Euro"_s,    u"70.000 Euro"_s,
         u"150.000 Euro"_s, u"300.000 Euro"_s, u"1.000.000 Euro"_s,
     };
     for (int level = 1; level <= 15; ++level)
@@ -554,8 +558,7 @@ void TestForm1::prizeTooltips_data()
     QTest::newRow("150") << u"150"_s << QString();
 }
 
-void TestForm1::prizeTooltips()
-{
+void TestForm1::prizeTooltips() {
     QFETCH(QString, difficulty);
     QFETCH(QString, prize);
 
@@ -571,8 +574,7 @@ void TestForm1::prizeTooltips()
     QCOMPARE(text8->text(), difficulty); // shown, never changed
 }
 
-void TestForm1::prizeFollowsTyping()
-{
+void TestForm1::prizeFollowsTyping() {
     auto* text8 = control<QLineEdit>(u"Text8"_s);
     QTest::keyClick(text8, Qt::Key_1);
     QCOMPARE(control(u"Command9"_s)->toolTip(), u"50 Euro"_s);
@@ -586,8 +588,7 @@ void TestForm1::prizeFollowsTyping()
         QVERIFY(control(name)->toolTip().isEmpty());
 }
 
-void TestForm1::esciClosesTheWindow()
-{
+void TestForm1::esciClosesTheWindow() {
     QVERIFY(m_form->isVisible());
     action(u"esci"_s)->trigger();
     QVERIFY(!m_form->isVisible());

@@ -1,5 +1,6 @@
 // The menu "Lista" (recent lists) and the ways a list opens from outside the
 // window: the command line and a dropped file.
+#include "EditorFixture.h"
 #include "Form1.h"
 #include "ListFile.h"
 #include "ListText.h"
@@ -7,7 +8,6 @@
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
-#include "EditorFixture.h"
 #include "ui_Form1.h"
 
 #include <QDir>
@@ -32,23 +32,20 @@ struct ListaEditor : Editor {
     using Editor::list;
     QString list(const QString& name, int questions) { return list(name, records(questions)); }
     // The entries of "Liste recenti" as the user sees them when opening "Lista".
-    QList<QAction*> recentItems()
-    {
+    QList<QAction*> recentItems() {
         window->refreshRecentLists();
         return ui().recenti->actions();
     }
 };
 
-QStringList messageTexts(const ScriptedDialogs& dialogs)
-{
+QStringList messageTexts(const ScriptedDialogs& dialogs) {
     QStringList out;
     for (const auto& shown : dialogs.messages())
         out.append(shown.title + QLatin1Char('|') + shown.text);
     return out;
 }
 
-std::unique_ptr<QMimeData> urlsData(const QList<QUrl>& urls)
-{
+std::unique_ptr<QMimeData> urlsData(const QList<QUrl>& urls) {
     auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
     // File managers offer the names as plain text too, which a text field
@@ -62,8 +59,7 @@ std::unique_ptr<QMimeData> urlsData(const QList<QUrl>& urls)
 
 // Sends a drag entering target and, when it was accepted, the drop; true
 // when the drop was taken.
-bool dragAndDrop(QWidget* target, const QMimeData* data)
-{
+bool dragAndDrop(QWidget* target, const QMimeData* data) {
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     enter.setAccepted(false);
@@ -97,8 +93,7 @@ private Q_SLOTS:
     void dropRefusedDuringPass();
 };
 
-void TestForm1Lista::recentListsOrderAndLimit()
-{
+void TestForm1Lista::recentListsOrderAndLimit() {
     QTemporaryDir dir;
     RecentLists recent(dir.filePath(QStringLiteral("settings.ini")));
     QStringList made;
@@ -139,8 +134,7 @@ void TestForm1Lista::recentListsOrderAndLimit()
     QCOMPARE(recent.paths(), expected);
 }
 
-void TestForm1Lista::recentListsRecordOnlySuccess()
-{
+void TestForm1Lista::recentListsRecordOnlySuccess() {
     ListaEditor ed;
     const QString good = ed.list(QStringLiteral("buona.dom"), 3);
     const QString broken = ed.path(QStringLiteral("rotta.dom"));
@@ -161,8 +155,7 @@ void TestForm1Lista::recentListsRecordOnlySuccess()
     QCOMPARE(ed.window->recentLists().paths(), (QStringList{created, good}));
 }
 
-void TestForm1Lista::recentMenuOpensAsCarica()
-{
+void TestForm1Lista::recentMenuOpensAsCarica() {
     ListaEditor ed;
     const QString first = ed.list(QStringLiteral("prima.dom"), 2);
     const QString second = ed.list(QStringLiteral("seconda.dom"), 5);
@@ -190,8 +183,7 @@ void TestForm1Lista::recentMenuOpensAsCarica()
     QVERIFY(ed.dialogs.messages().isEmpty());
 }
 
-void TestForm1Lista::recentMenuVanishedList()
-{
+void TestForm1Lista::recentMenuVanishedList() {
     ListaEditor ed;
     const QString kept = ed.list(QStringLiteral("resta.dom"), 2);
     const QString gone = ed.list(QStringLiteral("sparita.dom"), 1);
@@ -210,8 +202,7 @@ void TestForm1Lista::recentMenuVanishedList()
     QCOMPARE(ed.window->recentLists().paths(), QStringList{kept});
 }
 
-void TestForm1Lista::listArgument_data()
-{
+void TestForm1Lista::listArgument_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expected");
     const QString cwd = QDir::currentPath() + QLatin1Char('/');
@@ -220,24 +211,21 @@ void TestForm1Lista::listArgument_data()
                               << QStringLiteral("/tmp/a.dom");
     QTest::newRow("relative") << QStringList{QStringLiteral("q"), QStringLiteral("a.dom")}
                               << cwd + QStringLiteral("a.dom");
-    QTest::newRow("option first")
-        << QStringList{QStringLiteral("q"), QStringLiteral("-x"), QStringLiteral("a.dom"),
-                       QStringLiteral("b.dom")}
-        << cwd + QStringLiteral("a.dom");
-    QTest::newRow("after --")
-        << QStringList{QStringLiteral("q"), QStringLiteral("--"), QStringLiteral("-a.dom")}
-        << cwd + QStringLiteral("-a.dom");
+    QTest::newRow("option first") << QStringList{QStringLiteral("q"), QStringLiteral("-x"),
+                                                 QStringLiteral("a.dom"), QStringLiteral("b.dom")}
+                                  << cwd + QStringLiteral("a.dom");
+    QTest::newRow("after --") << QStringList{QStringLiteral("q"), QStringLiteral("--"),
+                                             QStringLiteral("-a.dom")}
+                              << cwd + QStringLiteral("-a.dom");
 }
 
-void TestForm1Lista::listArgument()
-{
+void TestForm1Lista::listArgument() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
     QCOMPARE(Form1::listArgument(arguments), expected);
 }
 
-void TestForm1Lista::commandLineOpensAsCarica_data()
-{
+void TestForm1Lista::commandLineOpensAsCarica_data() {
     QTest::addColumn<QByteArray>("content"); // "missing": no file
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("opens");
@@ -251,8 +239,7 @@ void TestForm1Lista::commandLineOpensAsCarica_data()
 
 // What the program does with a list on its command line is what "Carica
 // lista" does with the same name: same list shown, same messages, same file.
-void TestForm1Lista::commandLineOpensAsCarica()
-{
+void TestForm1Lista::commandLineOpensAsCarica() {
     QFETCH(QByteArray, content);
     QFETCH(QString, name);
     QFETCH(bool, opens);
@@ -294,8 +281,7 @@ void TestForm1Lista::commandLineOpensAsCarica()
         QCOMPARE(bytes(argumentPath), bytes(caricaPath));
 }
 
-void TestForm1Lista::dropOpensList_data()
-{
+void TestForm1Lista::dropOpensList_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("names"); // files dropped together; "http:" a remote one
     QTest::addColumn<bool>("opens");
@@ -304,21 +290,20 @@ void TestForm1Lista::dropOpensList_data()
     QTest::newRow("list box") << QStringLiteral("domandevecchie") << one << true;
     QTest::newRow("text field") << QStringLiteral("Text2") << one << true;
     QTest::newRow("digits field") << QStringLiteral("Text7") << one << true;
-    QTest::newRow("upper case") << QStringLiteral("Text2") << QStringList{QStringLiteral("LISTA.DOM")}
-                                << true;
+    QTest::newRow("upper case") << QStringLiteral("Text2")
+                                << QStringList{QStringLiteral("LISTA.DOM")} << true;
     QTest::newRow("not a list") << QStringLiteral("centralwidget")
                                 << QStringList{QStringLiteral("note.txt")} << false;
     QTest::newRow("two lists") << QStringLiteral("centralwidget")
                                << QStringList{QStringLiteral("lista.dom"), QStringLiteral("b.dom")}
                                << false;
-    QTest::newRow("remote") << QStringLiteral("centralwidget") << QStringList{QStringLiteral("http:")}
-                            << false;
+    QTest::newRow("remote") << QStringLiteral("centralwidget")
+                            << QStringList{QStringLiteral("http:")} << false;
     QTest::newRow("folder") << QStringLiteral("centralwidget")
                             << QStringList{QStringLiteral("cartella.dom")} << false;
 }
 
-void TestForm1Lista::dropOpensList()
-{
+void TestForm1Lista::dropOpensList() {
     QFETCH(QString, target);
     QFETCH(QStringList, names);
     QFETCH(bool, opens);
@@ -350,8 +335,7 @@ void TestForm1Lista::dropOpensList()
 }
 
 // While duplicate removal runs on one list, no other list can be opened.
-void TestForm1Lista::dropRefusedDuringPass()
-{
+void TestForm1Lista::dropRefusedDuringPass() {
     ListaEditor ed;
     ed.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(ed.window.get()));

@@ -24,21 +24,24 @@ using namespace TestLists;
 
 namespace {
 
-const QString Hint = QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
+const QString Hint =
+    QStringLiteral("Inserisci qui la domanda e sotto le risposte, poi clicca Salva.");
 
-QStringList textsOf(const QList<QuestionRecord>& records)
-{
+QStringList textsOf(const QList<QuestionRecord>& records) {
     return ListText::questionTexts(records);
 }
 
-QStringList fieldsOf(const QuestionRecord& r)
-{
-    return {r.question, r.answers[0], r.answers[1], r.answers[2], r.answers[3],
-            ListText::formatNumber(r.correct), ListText::formatNumber(r.difficulty)};
+QStringList fieldsOf(const QuestionRecord& r) {
+    return {r.question,
+            r.answers[0],
+            r.answers[1],
+            r.answers[2],
+            r.answers[3],
+            ListText::formatNumber(r.correct),
+            ListText::formatNumber(r.difficulty)};
 }
 
-QString countText(qsizetype n)
-{
+QString countText(qsizetype n) {
     return n == 0 ? QString() : QString::number(n);
 }
 
@@ -78,8 +81,7 @@ private Q_SLOTS:
     void fileFaults();
 };
 
-void TestForm1Questions::openList_data()
-{
+void TestForm1Questions::openList_data() {
     QTest::addColumn<QByteArray>("content"); // "missing" for a name that does not exist
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("0 bytes") << QByteArray("") << QStringList();
@@ -90,8 +92,7 @@ void TestForm1Questions::openList_data()
         << ListFile::encipher(ListText::formatList(three)) << textsOf(three);
 }
 
-void TestForm1Questions::openList()
-{
+void TestForm1Questions::openList() {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
     Editor ed;
@@ -119,8 +120,7 @@ void TestForm1Questions::openList()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Questions::openCancelledOnlyEnablesPrinting()
-{
+void TestForm1Questions::openCancelledOnlyEnablesPrinting() {
     Editor ed;
     ed.dialogs.answerText(QString());
     ed.window->carica_Click();
@@ -134,12 +134,11 @@ void TestForm1Questions::openCancelledOnlyEnablesPrinting()
     QCOMPARE(ed.dialogs.shown().last().title, QStringLiteral("Crea lista domande:"));
 }
 
-void TestForm1Questions::openRefusesBrokenListAndKeepsCurrent()
-{
+void TestForm1Questions::openRefusesBrokenListAndKeepsCurrent() {
     Editor ed;
     const QString good = ed.openNew(QStringLiteral("buona.dom"), records(2));
     const QByteArray brokenTexts[] = {
-        "\"a\",\"b\",\"c\"",                      // incomplete record
+        "\"a\",\"b\",\"c\"",                        // incomplete record
         "\"a\",\"b\",\"c\",\"d\",\"e\",1,1\r\n\"x", // missing closing quote
     };
     for (const QByteArray& text : brokenTexts) {
@@ -160,8 +159,7 @@ void TestForm1Questions::openRefusesBrokenListAndKeepsCurrent()
     }
 }
 
-void TestForm1Questions::openKeepsFieldsAndFlag()
-{
+void TestForm1Questions::openKeepsFieldsAndFlag() {
     Editor ed;
     ed.openNew(QStringLiteral("a.dom"), records(2));
     ed.ui().Command5->click();
@@ -177,8 +175,7 @@ void TestForm1Questions::openKeepsFieldsAndFlag()
              (QStringList{QStringLiteral("B 1"), QStringLiteral("Nuova?")}));
 }
 
-void TestForm1Questions::newListCreatesEmptyFile()
-{
+void TestForm1Questions::newListCreatesEmptyFile() {
     Editor ed;
     ed.openNew(QStringLiteral("vecchia.dom"), records(3));
     const QString p = ed.path(QStringLiteral("nuova"));
@@ -192,8 +189,7 @@ void TestForm1Questions::newListCreatesEmptyFile()
     QVERIFY(ed.ui().Command4->isEnabled());
 }
 
-void TestForm1Questions::newListAsksBeforeEmptying()
-{
+void TestForm1Questions::newListAsksBeforeEmptying() {
     Editor ed;
     const QString p = ed.path(QStringLiteral("piena.dom"));
     writeList(p, records(4));
@@ -214,8 +210,7 @@ void TestForm1Questions::newListAsksBeforeEmptying()
     QCOMPARE(ed.window->ListPath, p);
 }
 
-void TestForm1Questions::selectionShowsStoredQuestion()
-{
+void TestForm1Questions::selectionShowsStoredQuestion() {
     Editor ed;
     auto recs = records(5);
     recs[3].answers[1] = QStringLiteral("due ''apici''");
@@ -234,8 +229,7 @@ void TestForm1Questions::selectionShowsStoredQuestion()
     QVERIFY(ed.dialogs.messages().isEmpty());
 }
 
-void TestForm1Questions::newQuestionWhileSelected()
-{
+void TestForm1Questions::newQuestionWhileSelected() {
     Editor ed;
     ed.openNew(QStringLiteral("l.dom"), records(3));
     ed.select(1);
@@ -246,8 +240,7 @@ void TestForm1Questions::newQuestionWhileSelected()
     QCOMPARE(ed.ui().Text8->toolTip(), QString());
 }
 
-void TestForm1Questions::focusDoesNotLoadQuestion()
-{
+void TestForm1Questions::focusDoesNotLoadQuestion() {
     // Tabbing into the list box makes a line current but selects nothing: a
     // question being typed must stay.
     Editor ed;
@@ -271,8 +264,7 @@ void TestForm1Questions::focusDoesNotLoadQuestion()
 namespace {
 
 // A list last changed a while ago, as lists usually are when opened.
-void age(const QString& path)
-{
+void age(const QString& path) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
@@ -281,8 +273,7 @@ void age(const QString& path)
 
 } // namespace
 
-void TestForm1Questions::unchangedListServesSelectionWithoutReading()
-{
+void TestForm1Questions::unchangedListServesSelectionWithoutReading() {
     Editor ed;
     const auto recs = records(4);
     const QString p = ed.path(QStringLiteral("l.dom"));
@@ -298,13 +289,13 @@ void TestForm1Questions::unchangedListServesSelectionWithoutReading()
         }
     }
     const QString log = counter.log().join(u' ');
-    QVERIFY2(!log.contains(QStringLiteral("readAll")) && !log.contains(QStringLiteral("openForReading")),
+    QVERIFY2(!log.contains(QStringLiteral("readAll")) &&
+                 !log.contains(QStringLiteral("openForReading")),
              qPrintable(counter.log().join(u'\n')));
     QVERIFY(ed.dialogs.messages().isEmpty());
 }
 
-void TestForm1Questions::selectionFollowsListChangedOnDisk_data()
-{
+void TestForm1Questions::selectionFollowsListChangedOnDisk_data() {
     QTest::addColumn<bool>("aged");    // the list was old when opened
     QTest::addColumn<bool>("inPlace"); // written over, not replaced by a new file
     QTest::addColumn<int>("count");    // questions of the new list
@@ -316,8 +307,7 @@ void TestForm1Questions::selectionFollowsListChangedOnDisk_data()
     QTest::newRow("fewer questions") << true << false << 2;
 }
 
-void TestForm1Questions::selectionFollowsListChangedOnDisk()
-{
+void TestForm1Questions::selectionFollowsListChangedOnDisk() {
     QFETCH(bool, aged);
     QFETCH(bool, inPlace);
     QFETCH(int, count);
@@ -362,8 +352,7 @@ void TestForm1Questions::selectionFollowsListChangedOnDisk()
     QCOMPARE(ed.fields(), fieldsOf(changed[1]));
 }
 
-void TestForm1Questions::clearFieldsBeforeAnyList()
-{
+void TestForm1Questions::clearFieldsBeforeAnyList() {
     Editor ed;
     ed.fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
              QStringLiteral("e"), QStringLiteral("2"), QStringLiteral("15")});
@@ -374,8 +363,7 @@ void TestForm1Questions::clearFieldsBeforeAnyList()
     QCOMPARE(ed.flag(), QStringLiteral("no"));
 }
 
-void TestForm1Questions::checksInOrder_data()
-{
+void TestForm1Questions::checksInOrder_data() {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message"); // empty: accepted
@@ -393,7 +381,8 @@ void TestForm1Questions::checksInOrder_data()
     const auto row = [](QString q, QString a, QString b, QString c, QString d, QString r,
                         QString k) { return QStringList{q, a, b, c, d, r, k}; };
     const QString s = QStringLiteral("x");
-    QTest::newRow("valid, answers of 28") << row(QString(), a28, a28, a28, a28, "4", "15") << QString() << QString();
+    QTest::newRow("valid, answers of 28")
+        << row(QString(), a28, a28, a28, a28, "4", "15") << QString() << QString();
     QTest::newRow("empty Text7") << row(s, s, s, s, s, "", "1") << att << msg7;
     QTest::newRow("Text7 0") << row(s, s, s, s, s, "0", "1") << att << msg7;
     QTest::newRow("Text7 5") << row(s, s, s, s, s, "5", "1") << att << msg7;
@@ -404,12 +393,12 @@ void TestForm1Questions::checksInOrder_data()
     QTest::newRow("answer 3 of 29") << row(s, s, s, a29, s, "1", "1") << QString() << tooLong(3);
     QTest::newRow("answer 4 of 29") << row(s, s, s, s, a29, "1", "1") << QString() << tooLong(4);
     QTest::newRow("all wrong: Text7 first") << row(s, a29, a29, a29, a29, "9", "99") << att << msg7;
-    QTest::newRow("numbers fine, answers 2 and 4 wrong") << row(s, s, a29, s, a29, "2", "2") << QString() << tooLong(2);
+    QTest::newRow("numbers fine, answers 2 and 4 wrong")
+        << row(s, s, a29, s, a29, "2", "2") << QString() << tooLong(2);
     QTest::newRow("Text8 wrong before answers") << row(s, a29, s, s, s, "2", "0") << att << msg8;
 }
 
-void TestForm1Questions::checksInOrder()
-{
+void TestForm1Questions::checksInOrder() {
     QFETCH(QStringList, input);
     QFETCH(QString, title);
     QFETCH(QString, message);
@@ -438,8 +427,7 @@ void TestForm1Questions::checksInOrder()
     QCOMPARE(ed.fields(), input);
 }
 
-void TestForm1Questions::quotesAndLeadingZeros()
-{
+void TestForm1Questions::quotesAndLeadingZeros() {
     Editor ed;
     const QString p = ed.openNew(QStringLiteral("l.dom"), {});
     const QString answer28 = QStringLiteral("\"") + QString(27, QLatin1Char('b')); // 28 as typed
@@ -465,8 +453,7 @@ void TestForm1Questions::quotesAndLeadingZeros()
     QVERIFY(ListFile::encipher(bytes(p)).endsWith(",3,7\r\n"));
 }
 
-void TestForm1Questions::unencodableCharacterRefused()
-{
+void TestForm1Questions::unencodableCharacterRefused() {
     Editor ed;
     const QString p = ed.openNew(QStringLiteral("l.dom"), records(1));
     const QByteArray before = bytes(p);
@@ -487,22 +474,21 @@ void TestForm1Questions::unencodableCharacterRefused()
 
 // Salva as its state table says: which record goes, which is appended, what
 // the fields and the flag show afterwards.
-void TestForm1Questions::saveStates_data()
-{
+void TestForm1Questions::saveStates_data() {
     QTest::addColumn<bool>("newQuestion"); // Nuova clicked first
     QTest::addColumn<int>("selected");
     QTest::addColumn<QStringList>("expected");
     const QString q = QStringLiteral("Domanda %1");
     QTest::newRow("new question") << true << -1
-        << QStringList{q.arg(1), q.arg(2), q.arg(3), QStringLiteral("Salvata")};
-    QTest::newRow("changed question moves to the end") << false << 1
-        << QStringList{q.arg(1), q.arg(3), QStringLiteral("Salvata")};
-    QTest::newRow("nothing selected appends") << false << -1
-        << QStringList{q.arg(1), q.arg(2), q.arg(3), QStringLiteral("Salvata")};
+                                  << QStringList{q.arg(1), q.arg(2), q.arg(3),
+                                                 QStringLiteral("Salvata")};
+    QTest::newRow("changed question moves to the end")
+        << false << 1 << QStringList{q.arg(1), q.arg(3), QStringLiteral("Salvata")};
+    QTest::newRow("nothing selected appends")
+        << false << -1 << QStringList{q.arg(1), q.arg(2), q.arg(3), QStringLiteral("Salvata")};
 }
 
-void TestForm1Questions::saveStates()
-{
+void TestForm1Questions::saveStates() {
     QFETCH(bool, newQuestion);
     QFETCH(int, selected);
     QFETCH(QStringList, expected);
@@ -526,8 +512,7 @@ void TestForm1Questions::saveStates()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Questions::saveRefusedKeepsTyping()
-{
+void TestForm1Questions::saveRefusedKeepsTyping() {
     // A question refused by a check stays in the fields, as the message asks
     // the user to correct it; the list and the flag are untouched.
     for (bool newQuestion : {true, false}) {
@@ -539,7 +524,8 @@ void TestForm1Questions::saveRefusedKeepsTyping()
         else
             ed.select(2);
         ed.fill({QStringLiteral("Q"), QString(29, QLatin1Char('z')), QStringLiteral("b"),
-                 QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("2"), QStringLiteral("9")});
+                 QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("2"),
+                 QStringLiteral("9")});
         const QStringList typed = ed.fields();
         ed.ui().Command4->click();
         QCOMPARE(ed.dialogs.messages().size(), 1);
@@ -555,20 +541,19 @@ void TestForm1Questions::saveRefusedKeepsTyping()
     }
 }
 
-void TestForm1Questions::deleteStates_data()
-{
+void TestForm1Questions::deleteStates_data() {
     QTest::addColumn<bool>("newQuestion");
     QTest::addColumn<int>("selected");
     QTest::addColumn<QStringList>("expected");
     const QString q = QStringLiteral("Domanda %1");
-    QTest::newRow("abandon new question") << true << -1 << QStringList{q.arg(1), q.arg(2), q.arg(3)};
+    QTest::newRow("abandon new question")
+        << true << -1 << QStringList{q.arg(1), q.arg(2), q.arg(3)};
     QTest::newRow("delete selected") << false << 0 << QStringList{q.arg(2), q.arg(3)};
     QTest::newRow("delete last") << false << 2 << QStringList{q.arg(1), q.arg(2)};
     QTest::newRow("nothing selected") << false << -1 << QStringList{q.arg(1), q.arg(2), q.arg(3)};
 }
 
-void TestForm1Questions::deleteStates()
-{
+void TestForm1Questions::deleteStates() {
     QFETCH(bool, newQuestion);
     QFETCH(int, selected);
     QFETCH(QStringList, expected);
@@ -598,8 +583,7 @@ void TestForm1Questions::deleteStates()
         QCOMPARE(bytes(p), before);
 }
 
-void TestForm1Questions::deleteOnlyQuestionGivesEmptyFile()
-{
+void TestForm1Questions::deleteOnlyQuestionGivesEmptyFile() {
     Editor ed;
     const QString p = ed.openNew(QStringLiteral("l.dom"), records(1));
     ed.select(0);
@@ -613,8 +597,7 @@ void TestForm1Questions::deleteOnlyQuestionGivesEmptyFile()
     QCOMPARE(textsOf(readList(p)), QStringList{QStringLiteral("Domanda 1")});
 }
 
-void TestForm1Questions::leftoverWorkingCopyIsNotMerged()
-{
+void TestForm1Questions::leftoverWorkingCopyIsNotMerged() {
     Editor ed;
     // Left by an interrupted run: longer than the list, and plain.
     writeBytes(ed.scratch.workingCopy(), QByteArray(5000, 'z'));
@@ -626,11 +609,11 @@ void TestForm1Questions::leftoverWorkingCopyIsNotMerged()
     QVERIFY(!QFile::exists(ed.scratch.workingCopy()));
 }
 
-void TestForm1Questions::independentCipherCompatibility()
-{
+void TestForm1Questions::independentCipherCompatibility() {
     Editor ed;
-    const QByteArray plain = "\"Qual è la città più popolosa, in Italia?\",\"Roma\",\"Milano\","
-                             "\"Napoli\",\"Torino\",1,3\r\n\"Quanto fa 2+2?\",\"3\",\"4\",\"5\",\"€\",2,1\r\n";
+    const QByteArray plain =
+        "\"Qual è la città più popolosa, in Italia?\",\"Roma\",\"Milano\","
+        "\"Napoli\",\"Torino\",1,3\r\n\"Quanto fa 2+2?\",\"3\",\"4\",\"5\",\"€\",2,1\r\n";
     QByteArray latin;
     for (QChar c : QString::fromUtf8(plain))
         latin.append(c == QChar(0x20AC) ? char(0x80) : char(c.unicode()));
@@ -654,15 +637,13 @@ void TestForm1Questions::independentCipherCompatibility()
 // Every file step of every list-changing command fails in turn: the list file
 // then holds the list as before or exactly the new one, no scratch file is
 // left, one message is shown, and the list box and count match the file.
-void TestForm1Questions::fileFaults_data()
-{
+void TestForm1Questions::fileFaults_data() {
     QTest::addColumn<QString>("command");
     for (const char* c : {"open", "add", "save new", "save changed", "save unselected", "delete"})
         QTest::newRow(c) << QString::fromLatin1(c);
 }
 
-void TestForm1Questions::fileFaults()
-{
+void TestForm1Questions::fileFaults() {
     QFETCH(QString, command);
     const auto initial = records(4);
     for (int k = 1;; ++k) {

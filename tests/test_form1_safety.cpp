@@ -1,5 +1,6 @@
 // Two editors at once, pasted line breaks, control characters and special
 // files, driven through the main window with scripted dialogs.
+#include "EditorFixture.h"
 #include "Form1.h"
 #include "ListChange.h"
 #include "ListFile.h"
@@ -8,16 +9,15 @@
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
-#include "EditorFixture.h"
 #include "ui_Form1.h"
 
+#include "QtDialogs.h"
 #include <QApplication>
 #include <QClipboard>
-#include <QProcess>
 #include <QFileDialog>
-#include <QListView>
-#include "QtDialogs.h"
 #include <QLabel>
+#include <QListView>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -253,8 +253,8 @@ void TestForm1Safety::windowAndAnotherAccountKeepEveryQuestion() {
     other.setProcessEnvironment(env);
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     other.start(QStringLiteral(LIST_HOLDER),
-                {QStringLiteral("append"), list, home + QStringLiteral("/scratch"), QStringLiteral("B"),
-                 QString::number(N)});
+                {QStringLiteral("append"), list, home + QStringLiteral("/scratch"),
+                 QStringLiteral("B"), QString::number(N)});
     QVERIFY(other.waitForReadyRead(10000));
 
     int refusals = 0;
@@ -351,7 +351,8 @@ void TestForm1Safety::lockedListIsLeftAlone() {
     QCOMPARE(bytes(list), before);
     QCOMPARE(a.dialogs.messages().size(), 3);
     for (const auto& m : a.dialogs.messages())
-        QVERIFY2(m.text.contains(s("è in uso da ")) && m.text.contains(s(" su questo computer")), qPrintable(m.text));
+        QVERIFY2(m.text.contains(s("è in uso da ")) && m.text.contains(s(" su questo computer")),
+                 qPrintable(m.text));
     QCOMPARE(a.boxTexts(), textsIn(list));
     QCOMPARE(files(a.scratch.path()), QStringList());
 }

@@ -20,11 +20,12 @@ using namespace TestLists;
 
 namespace {
 
-QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+QString s(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 const QString DoneTitle = s("Operazione eseguita correttamente!!");
-QString doneText(int removed)
-{
+QString doneText(int removed) {
     return s("Sono stati trovati %1 doppioni, che sono stati eliminati, ovviamente!").arg(removed);
 }
 
@@ -33,15 +34,13 @@ QString doneText(int removed)
 struct ToolsEditor : Editor {
     ToolsEditor() { window->show(); }
     void open(const QString& listPath) { openClean(listPath); }
-    bool controlsEnabled()
-    {
+    bool controlsEnabled() {
         for (QWidget* w : window->passControls())
             if (!w->isEnabled())
                 return false;
         return true;
     }
-    bool controlsDisabled()
-    {
+    bool controlsDisabled() {
         for (QWidget* w : window->passControls())
             if (w->isEnabled())
                 return false;
@@ -49,8 +48,7 @@ struct ToolsEditor : Editor {
     }
     // Runs hook whenever the pass lets the window handle its events,
     // which it then does before every question.
-    void runPass(const std::function<void()>& hook)
-    {
+    void runPass(const std::function<void()>& hook) {
         window->setEventInterval(0);
         QTimer timer;
         timer.setInterval(0);
@@ -65,8 +63,7 @@ struct ToolsEditor : Editor {
 // A file system on which no list can be put in place.
 class ReplaceFails : public FileOps {
 public:
-    void replaceAtomically(const QString&, QByteArrayView) override
-    {
+    void replaceAtomically(const QString&, QByteArrayView) override {
         throw ListError(s("Il salvataggio della lista «prova» non è riuscito: disco pieno."));
     }
 };
@@ -100,8 +97,7 @@ private Q_SLOTS:
     void searchWhileEnteringNewQuestion();
 };
 
-void TestForm1Tools::removeDuplicates_data()
-{
+void TestForm1Tools::removeDuplicates_data() {
     // Which questions stay is the library's to test; the window shows the
     // outcome: the message, the list box and the count (empty for none).
     QTest::addColumn<QStringList>("texts");
@@ -112,8 +108,7 @@ void TestForm1Tools::removeDuplicates_data()
     QTest::newRow("empty list") << QStringList{} << QList<int>{};
 }
 
-void TestForm1Tools::removeDuplicates()
-{
+void TestForm1Tools::removeDuplicates() {
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, kept);
     ToolsEditor ed;
@@ -141,8 +136,7 @@ void TestForm1Tools::removeDuplicates()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::progressLineAndControlsDuringPass()
-{
+void TestForm1Tools::progressLineAndControlsDuringPass() {
     ToolsEditor ed;
     ed.open(ed.list(s("lista.dom"), numbered({s("A"), s("B"), s("A"), s("C")})));
 
@@ -152,8 +146,7 @@ void TestForm1Tools::progressLineAndControlsDuringPass()
         const QString line = ed.ui().Label5->text();
         if (lines.isEmpty() || lines.last() != line)
             lines.append(line);
-        panelShown = panelShown && ed.ui().Picture1->isVisible() &&
-                     ed.ui().Command6->isEnabled();
+        panelShown = panelShown && ed.ui().Picture1->isVisible() && ed.ui().Command6->isEnabled();
         controlsOff = controlsOff && ed.controlsDisabled();
         menusOff = menusOff && !ed.ui().carica->isEnabled() && !ed.ui().unisci->isEnabled() &&
                    !ed.ui().ttt->isEnabled() && !ed.ui().dopp->isEnabled() &&
@@ -172,8 +165,7 @@ void TestForm1Tools::progressLineAndControlsDuringPass()
             ed.ui().ttt->isEnabled() && ed.ui().dopp->isEnabled() && ed.ui().stampas->isEnabled());
 }
 
-void TestForm1Tools::cancelWithAnnulla_data()
-{
+void TestForm1Tools::cancelWithAnnulla_data() {
     QTest::addColumn<int>("clickDuring"); // question during which Annulla is clicked
     QTest::addColumn<bool>("cancelled");
 
@@ -182,8 +174,7 @@ void TestForm1Tools::cancelWithAnnulla_data()
     QTest::newRow("last question: too late") << 5 << false;
 }
 
-void TestForm1Tools::cancelWithAnnulla()
-{
+void TestForm1Tools::cancelWithAnnulla() {
     QFETCH(int, clickDuring);
     QFETCH(bool, cancelled);
     ToolsEditor ed;
@@ -223,8 +214,7 @@ void TestForm1Tools::cancelWithAnnulla()
     QCOMPARE(ed.ui().Text1->text(), s("3"));
 }
 
-void TestForm1Tools::annullaOnLargeList()
-{
+void TestForm1Tools::annullaOnLargeList() {
     // At the window's own pace: the panel stays live on a long list while the
     // events are handled at a bounded rate, not once per question.
     ToolsEditor ed;
@@ -259,8 +249,7 @@ void TestForm1Tools::annullaOnLargeList()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::removeDuplicatesWithoutList()
-{
+void TestForm1Tools::removeDuplicatesWithoutList() {
     ToolsEditor ed;
     ed.window->dopp_Click();
 
@@ -270,8 +259,7 @@ void TestForm1Tools::removeDuplicatesWithoutList()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::otherCommandsWaitForPass()
-{
+void TestForm1Tools::otherCommandsWaitForPass() {
     ToolsEditor ed;
     const QString list = ed.list(s("lista.dom"), numbered({s("A"), s("A"), s("B")}));
     ed.open(list);
@@ -301,8 +289,7 @@ void TestForm1Tools::otherCommandsWaitForPass()
     QCOMPARE(ed.boxTexts(), (QStringList{s("A"), s("B")}));
 }
 
-void TestForm1Tools::closingWindowStopsPass()
-{
+void TestForm1Tools::closingWindowStopsPass() {
     ToolsEditor ed;
     const QString list = ed.list(s("lista.dom"), numbered({s("A"), s("A"), s("B"), s("C")}));
     ed.open(list);
@@ -319,8 +306,7 @@ void TestForm1Tools::closingWindowStopsPass()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::removeDuplicatesFailure()
-{
+void TestForm1Tools::removeDuplicatesFailure() {
     // A failed pass says what failed and that the list is unchanged, and
     // gives the window back as it was.
     ToolsEditor ed;
@@ -348,8 +334,7 @@ void TestForm1Tools::removeDuplicatesFailure()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::merge()
-{
+void TestForm1Tools::merge() {
     ToolsEditor ed; // no list open before the merge
     const QList<QuestionRecord> firstRecords = records(3, s("Prima"));
     const QList<QuestionRecord> secondRecords = records(2, s("Seconda"));
@@ -388,15 +373,13 @@ void TestForm1Tools::merge()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::mergeCancelled_data()
-{
+void TestForm1Tools::mergeCancelled_data() {
     QTest::addColumn<bool>("cancelFirst");
     QTest::newRow("first dialog") << true;
     QTest::newRow("second dialog") << false;
 }
 
-void TestForm1Tools::mergeCancelled()
-{
+void TestForm1Tools::mergeCancelled() {
     QFETCH(bool, cancelFirst);
     ToolsEditor ed;
     const QString open = ed.list(s("aperta.dom"), records(2, s("Aperta")));
@@ -415,8 +398,7 @@ void TestForm1Tools::mergeCancelled()
     QCOMPARE(ed.boxTexts(), (QStringList{s("Aperta 1"), s("Aperta 2")}));
 }
 
-void TestForm1Tools::mergeIntoOtherThanOpenList()
-{
+void TestForm1Tools::mergeIntoOtherThanOpenList() {
     // The second list was the open one: afterwards the first is open.
     ToolsEditor ed;
     const QString first = ed.list(s("prima.dom"), records(1, s("Prima")));
@@ -435,8 +417,7 @@ void TestForm1Tools::mergeIntoOtherThanOpenList()
     QCOMPARE(ed.ui().Text1->text(), s("3"));
 }
 
-void TestForm1Tools::mergeMissingSecondList()
-{
+void TestForm1Tools::mergeMissingSecondList() {
     ToolsEditor ed;
     const QString first = ed.list(s("prima.dom"), records(2, s("Prima")));
     ed.open(first);
@@ -456,8 +437,7 @@ void TestForm1Tools::mergeMissingSecondList()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::mergeFailure()
-{
+void TestForm1Tools::mergeFailure() {
     // The open list stays open and shown when the merged list cannot be put
     // in place.
     ToolsEditor ed;
@@ -482,8 +462,7 @@ void TestForm1Tools::mergeFailure()
     QVERIFY(ed.scratchEmpty());
 }
 
-void TestForm1Tools::search_data()
-{
+void TestForm1Tools::search_data() {
     QTest::addColumn<QString>("needle");
     QTest::addColumn<int>("noAt");            // answer No at this match (0: never)
     QTest::addColumn<QList<int>>("selected"); // selection shown with each match box
@@ -492,13 +471,12 @@ void TestForm1Tools::search_data()
     QTest::newRow("capitals find small letters") << s("CITTÀ") << 0 << QList<int>{1, 3};
     QTest::newRow("small letters find capitals") << s("città") << 0 << QList<int>{1, 3};
     QTest::newRow("middle of a word") << s("ommed") << 0 << QList<int>{0};
-    QTest::newRow("empty string: every text but the empty one") << QString() << 0
-                                                                << QList<int>{0, 1, 3};
+    QTest::newRow("empty string: every text but the empty one")
+        << QString() << 0 << QList<int>{0, 1, 3};
     QTest::newRow("No at the first match") << s("città") << 1 << QList<int>{1};
 }
 
-void TestForm1Tools::search()
-{
+void TestForm1Tools::search() {
     QFETCH(QString, needle);
     QFETCH(int, noAt);
     QFETCH(QList<int>, selected);
@@ -551,8 +529,7 @@ void TestForm1Tools::search()
     }
 }
 
-void TestForm1Tools::searchWhileEnteringNewQuestion()
-{
+void TestForm1Tools::searchWhileEnteringNewQuestion() {
     ToolsEditor ed;
     ed.open(ed.list(s("lista.dom"), records(3)));
     ed.window->Command5_Click();

@@ -31,18 +31,18 @@ using ListVersions::Version;
 namespace {
 
 // Versions are ordered by the millisecond they were kept.
-void tick() { QThread::msleep(3); }
+void tick() {
+    QThread::msleep(3);
+}
 
-QStringList column(const QTableWidget* table, int c)
-{
+QStringList column(const QTableWidget* table, int c) {
     QStringList out;
     for (int row = 0; row < table->rowCount(); ++row)
         out.append(table->item(row, c)->text());
     return out;
 }
 
-QStringList texts(const QListWidget* list)
-{
+QStringList texts(const QListWidget* list) {
     QStringList out;
     for (int k = 0; k < list->count(); ++k)
         out.append(list->item(k)->text());
@@ -51,8 +51,7 @@ QStringList texts(const QListWidget* list)
 
 // Opens "Versioni precedenti..." from the menu and runs act on the dialog
 // while it is up; closes it if act left it open. False when it never opened.
-bool withVersionsDialog(Editor& e, const std::function<void(VersionsDialog&)>& act)
-{
+bool withVersionsDialog(Editor& e, const std::function<void(VersionsDialog&)>& act) {
     bool opened = false;
     QTimer::singleShot(0, e.window.get(), [&] {
         VersionsDialog* dialog = e.window->versionsDialog();
@@ -69,8 +68,7 @@ bool withVersionsDialog(Editor& e, const std::function<void(VersionsDialog&)>& a
     return opened;
 }
 
-QString restoreLabel(const Version& v)
-{
+QString restoreLabel(const Version& v) {
     return QStringLiteral("Ripristina la versione del ") + ListVersions::timeText(v);
 }
 
@@ -82,8 +80,7 @@ class TestForm1Versions : public QObject {
     QTemporaryDir m_home;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         // Settings and the per-user versions folder stay out of the real home.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
@@ -93,15 +90,14 @@ private Q_SLOTS:
     // Two changes in the window and one by another program: three versions,
     // newest first, each compared with the list as it is now, whole records
     // counted as a multiset.
-    void listsVersionsNewestFirstAndComparesThem()
-    {
+    void listsVersionsNewestFirstAndComparesThem() {
         Editor e;
-        const QString listPath = e.openNew(
-            QStringLiteral("lista.dom"),
-            {record("Alfa"), record("Beta"), record("Beta"), record("Gamma")});
+        const QString listPath =
+            e.openNew(QStringLiteral("lista.dom"),
+                      {record("Alfa"), record("Beta"), record("Beta"), record("Gamma")});
         e.select(0);
         e.ui().Text3->setText(QStringLiteral("Cambiata")); // an answer of Alfa
-        e.window->Command4_Click();                       // Beta Beta Gamma Alfa'
+        e.window->Command4_Click();                        // Beta Beta Gamma Alfa'
         tick();
         e.select(1);
         e.window->Command3_Click(); // Beta Gamma Alfa'
@@ -121,8 +117,8 @@ private Q_SLOTS:
         const bool opened = withVersionsDialog(e, [&](VersionsDialog& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Versioni precedenti - lista.dom"));
             const QTableWidget* table = d.versionsTable();
-            QCOMPARE(column(table, 3), (QStringList{"Modifica esterna", "Cancella domanda 2",
-                                                    "Salva domanda 1"}));
+            QCOMPARE(column(table, 3),
+                     (QStringList{"Modifica esterna", "Cancella domanda 2", "Salva domanda 1"}));
             QCOMPARE(column(table, 4), (QStringList{"3", "4", "4"}));
             for (int row = 0; row < 3; ++row) {
                 QCOMPARE(table->item(row, 0)->text(), ListVersions::timeText(versions[row]));
@@ -153,11 +149,10 @@ private Q_SLOTS:
     // Ripristina asks (No by default) and then puts the version's bytes in
     // place as one change: the list replaced is kept as a version, the list
     // box follows, and undo takes the restore back.
-    void restoreIsOneChangeThatCanBeUndone()
-    {
+    void restoreIsOneChangeThatCanBeUndone() {
         Editor e;
-        const QString listPath = e.openNew(
-            QStringLiteral("lista.dom"), numbered({"Alfa", "Beta", "Gamma"}));
+        const QString listPath =
+            e.openNew(QStringLiteral("lista.dom"), numbered({"Alfa", "Beta", "Gamma"}));
         const QByteArray original = bytes(listPath);
         e.select(0);
         e.window->Command3_Click(); // Beta Gamma
@@ -199,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(e.boxTexts(), (QStringList{"Alfa", "Beta", "Gamma"}));
         QCOMPARE(e.ui().Text1->text(), QStringLiteral("3"));
 
-        QCOMPARE(e.ui().annullaModifica->text(), QStringLiteral("Annulla: ") + restoreLabel(oldest));
+        QCOMPARE(e.ui().annullaModifica->text(),
+                 QStringLiteral("Annulla: ") + restoreLabel(oldest));
         e.ui().annullaModifica->trigger();
         QCOMPARE(bytes(listPath), replaced);
         QCOMPARE(e.boxTexts(), (QStringList{"Beta", "Gamma", "Delta?"}));
@@ -208,14 +204,12 @@ private Q_SLOTS:
 
     // A version whose file lost its end, or whose bytes do not read as the
     // list recorded, is shown damaged and is neither restored nor exported.
-    void damagedVersionIsNotRestored_data()
-    {
+    void damagedVersionIsNotRestored_data() {
         QTest::addColumn<bool>("truncated");
         QTest::newRow("truncated") << true;
         QTest::newRow("unreadable, of its size") << false;
     }
-    void damagedVersionIsNotRestored()
-    {
+    void damagedVersionIsNotRestored() {
         QFETCH(bool, truncated);
         Editor e;
         const QString listPath =
@@ -247,21 +241,18 @@ private Q_SLOTS:
     }
 
     // Return and Escape close the dialog without restoring anything.
-    void keysNeverRestore_data()
-    {
+    void keysNeverRestore_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("onRestoreButton");
         QTest::newRow("Return in the table") << int(Qt::Key_Return) << false;
         QTest::newRow("Return on Ripristina") << int(Qt::Key_Return) << true;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
     }
-    void keysNeverRestore()
-    {
+    void keysNeverRestore() {
         QFETCH(int, key);
         QFETCH(bool, onRestoreButton);
         Editor e;
-        const QString listPath =
-            e.openNew(QStringLiteral("lista.dom"), numbered({"Alfa", "Beta"}));
+        const QString listPath = e.openNew(QStringLiteral("lista.dom"), numbered({"Alfa", "Beta"}));
         e.select(0);
         e.window->Command3_Click();
         const QByteArray current = bytes(listPath);
@@ -270,8 +261,8 @@ private Q_SLOTS:
 
         QVERIFY(withVersionsDialog(e, [&](VersionsDialog& d) {
             QVERIFY(d.restoreButton()->isEnabled());
-            QWidget* target = onRestoreButton ? static_cast<QWidget*>(d.restoreButton())
-                                              : d.versionsTable();
+            QWidget* target =
+                onRestoreButton ? static_cast<QWidget*>(d.restoreButton()) : d.versionsTable();
             QTest::keyClick(target, Qt::Key(key));
             QVERIFY(!d.isVisible());
             QVERIFY(!d.chosen());
@@ -282,8 +273,7 @@ private Q_SLOTS:
 
     // Esporta: a list name gets the version's bytes as they are, a question
     // file its questions; the list itself is only read.
-    void exportWritesTheVersion_data()
-    {
+    void exportWritesTheVersion_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::newRow("list") << "copia.dom"
@@ -295,8 +285,7 @@ private Q_SLOTS:
         QTest::newRow("GIFT") << "copia.gift"
                               << "copia.gift";
     }
-    void exportWritesTheVersion()
-    {
+    void exportWritesTheVersion() {
         QFETCH(QString, typed);
         QFETCH(QString, written);
         QTemporaryDir dir;
@@ -331,8 +320,7 @@ private Q_SLOTS:
 
     // Esporta never writes over the open list, and another list written
     // over is kept as a version of its own.
-    void exportLosesNoList()
-    {
+    void exportLosesNoList() {
         QTemporaryDir dir;
         const ScratchDir scratch(dir.filePath(QStringLiteral("scratch")));
         const QString listPath = dir.filePath(QStringLiteral("lista.dom"));

@@ -19,9 +19,9 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -32,21 +32,18 @@ using QuestionFormat::Format;
 namespace {
 
 // Appends text in UTF-8 to out through the writers' own encoder.
-void appendUtf8(QByteArray& out, QStringView text)
-{
+void appendUtf8(QByteArray& out, QStringView text) {
     char* const begin = QuestionFormat::appendRoom(out, 3 * text.size());
     out.truncate(QuestionFormat::writeUtf8(begin, text) - out.constData());
 }
 
-QString unescapeGift(QStringView text)
-{
+QString unescapeGift(QStringView text) {
     QString out(text.size(), Qt::Uninitialized);
     out.truncate(GiftFormat::unescapeInto(text, out.data()) - out.constData());
     return out;
 }
 
-QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty)
-{
+QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty) {
     QuestionRecord r;
     r.question = text;
     r.answers = std::move(answers);
@@ -56,10 +53,10 @@ QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correc
 }
 
 // Texts that each format has to carry through unchanged.
-QList<QuestionRecord> trickyList(bool oneDifficulty)
-{
+QList<QuestionRecord> trickyList(bool oneDifficulty) {
     QList<QuestionRecord> list = {
-        q("Quanto costa un caffè a Città di Castello?", {"1 €", "  1,20 €", "2 € ", "è gratis"}, 2, 3),
+        q("Quanto costa un caffè a Città di Castello?", {"1 €", "  1,20 €", "2 € ", "è gratis"}, 2,
+          3),
         q("  Spazi davanti e dietro  ", {" a", "b ", "  c  ", ""}, 4, 15),
         q("Virgole, punti; e punti e virgola; tutti", {"a,b", "c;d", "e;f,g", "h"}, 1, 1),
         q("L'apostrofo dell'''arte''", {"l'uno", "''due''", "tre'", "'quattro"}, 3, 7),
@@ -72,14 +69,13 @@ QList<QuestionRecord> trickyList(bool oneDifficulty)
     return list;
 }
 
-QString python()
-{
+QString python() {
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 // Runs a Python program with input on its standard input; its standard output.
-QByteArray runPython(const QString& program, const QByteArray& input, const QStringList& args = {})
-{
+QByteArray runPython(const QString& program, const QByteArray& input,
+                     const QStringList& args = {}) {
     QProcess p;
     p.start(python(), QStringList{QStringLiteral("-c"), program} + args);
     p.write(input);
@@ -89,12 +85,16 @@ QByteArray runPython(const QString& program, const QByteArray& input, const QStr
     return p.readAllStandardOutput();
 }
 
-QJsonArray rowsAsJson(const QList<QuestionRecord>& records)
-{
+QJsonArray rowsAsJson(const QList<QuestionRecord>& records) {
     QJsonArray rows;
     for (const QuestionRecord& r : records) {
-        QJsonArray row{r.question, r.answers[0], r.answers[1], r.answers[2], r.answers[3],
-                       QString::number(r.correct), QString::number(r.difficulty)};
+        QJsonArray row{r.question,
+                       r.answers[0],
+                       r.answers[1],
+                       r.answers[2],
+                       r.answers[3],
+                       QString::number(r.correct),
+                       QString::number(r.difficulty)};
         rows.append(row);
     }
     return rows;
@@ -102,15 +102,15 @@ QJsonArray rowsAsJson(const QList<QuestionRecord>& records)
 
 // A random text of up to maxSize units from pieces that the checks and the
 // readers treat each in their own way.
-QString randomText(QRandomGenerator& random, int maxSize)
-{
+QString randomText(QRandomGenerator& random, int maxSize) {
     static const QStringList pieces{
-        QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral(" "), QStringLiteral("è"),
-        QStringLiteral("€"), QStringLiteral("\""), QStringLiteral(";"), QStringLiteral(","),
-        QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\t"),
-        QString(QChar(0x2028)), QString(QChar(0x85)), QString(QChar(0x81)), QString(QChar(0x7F)),
-        QString(QChar(0x03A9)), QStringLiteral("\U0001F600"), QString(QChar(0xD800)),
-        QStringLiteral("parola "), QStringLiteral("ÿþ")};
+        QStringLiteral("a"),    QStringLiteral("Z"),       QStringLiteral(" "),
+        QStringLiteral("è"),    QStringLiteral("€"),       QStringLiteral("\""),
+        QStringLiteral(";"),    QStringLiteral(","),       QStringLiteral("\r\n"),
+        QStringLiteral("\n"),   QStringLiteral("\r"),      QStringLiteral("\t"),
+        QString(QChar(0x2028)), QString(QChar(0x85)),      QString(QChar(0x81)),
+        QString(QChar(0x7F)),   QString(QChar(0x03A9)),    QStringLiteral("\U0001F600"),
+        QString(QChar(0xD800)), QStringLiteral("parola "), QStringLiteral("ÿþ")};
     QString text;
     const int n = int(random.bounded(maxSize + 1));
     while (text.size() < n)
@@ -119,8 +119,7 @@ QString randomText(QRandomGenerator& random, int maxSize)
 }
 
 // prepare without the look that lets plain questions skip the checks.
-QuestionCheck::Result preparedInFull(QuestionRecord r)
-{
+QuestionCheck::Result preparedInFull(QuestionRecord r) {
     QuestionCheck::Result result;
     r.question = QuestionCheck::joinLines(r.question);
     for (QString& a : r.answers)
@@ -137,22 +136,20 @@ QuestionCheck::Result preparedInFull(QuestionRecord r)
 
 // A field as a plain RFC 4180 writer writes it, quoted also now and then
 // when it need not be.
-QByteArray csvField(const QByteArray& utf8, char delimiter, bool quoteAnyway)
-{
-    const bool needs = utf8.contains(delimiter) || utf8.contains('"') || utf8.contains('\r')
-                       || utf8.contains('\n');
+QByteArray csvField(const QByteArray& utf8, char delimiter, bool quoteAnyway) {
+    const bool needs = utf8.contains(delimiter) || utf8.contains('"') || utf8.contains('\r') ||
+                       utf8.contains('\n');
     if (!needs && !quoteAnyway)
         return utf8;
     return '"' + QByteArray(utf8).replace("\"", "\"\"") + '"';
 }
 
-bool sameReport(const ImportReport& a, const ImportReport& b)
-{
+bool sameReport(const ImportReport& a, const ImportReport& b) {
     // The rows element by element: QList's own comparison of an empty list
     // with room and one without hands memcmp a null pointer.
-    return a.questions == b.questions && std::ranges::equal(a.rows, b.rows) && a.refused == b.refused
-           && a.questionsRead == b.questionsRead && a.headerSkipped == b.headerSkipped
-           && a.complete == b.complete;
+    return a.questions == b.questions && std::ranges::equal(a.rows, b.rows) &&
+           a.refused == b.refused && a.questionsRead == b.questionsRead &&
+           a.headerSkipped == b.headerSkipped && a.complete == b.complete;
 }
 
 } // namespace
@@ -161,14 +158,12 @@ class TestFormats : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         QVERIFY(m_dir.isValid());
         m_scratch = std::make_unique<ScratchDir>(m_dir.filePath("scratch"));
     }
 
-    void roundTripIsByteForByte_data()
-    {
+    void roundTripIsByteForByte_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<char>("delimiter");
         QTest::newRow("csv ;") << int(Format::Csv) << ';';
@@ -180,8 +175,7 @@ private Q_SLOTS:
 
     // Export, then import into a list that does not exist yet: the new list
     // file is the old one, byte for byte.
-    void roundTripIsByteForByte()
-    {
+    void roundTripIsByteForByte() {
         QFETCH(int, format);
         QFETCH(char, delimiter);
         const Format f = Format(format);
@@ -202,32 +196,34 @@ private Q_SLOTS:
         QCOMPARE(TestLists::bytes(copy), TestLists::bytes(original));
     }
 
-    void csvExportLayout()
-    {
-        const QByteArray csv = QuestionFormat::write(Format::Csv, {q("a", {"b", "c;d", "e\"f", " g"}, 1, 2)});
-        QCOMPARE(csv, QByteArray("\xEF\xBB\xBF"
-                                 "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
-                                 "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
-                                 "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
+    void csvExportLayout() {
+        const QByteArray csv =
+            QuestionFormat::write(Format::Csv, {q("a", {"b", "c;d", "e\"f", " g"}, 1, 2)});
+        QCOMPARE(csv, QByteArray(
+                          "\xEF\xBB\xBF"
+                          "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
+                          "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
+                          "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
     }
 
-    void utf8AsQtWritesIt_data()
-    {
+    void utf8AsQtWritesIt_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
         QTest::newRow("ascii") << QStringLiteral("Domanda 1: quale?");
         QTest::newRow("two and three bytes") << QStringLiteral("città € ÿ ߿ ࠀ \uFFFD");
         QTest::newRow("pair") << QStringLiteral("a \U0001F600 b");
         QTest::newRow("lone high at end") << QString(u"abc\xD83D"_qs);
-        QTest::newRow("lone high then letter") << (QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"));
+        QTest::newRow("lone high then letter")
+            << (QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y"));
         QTest::newRow("lone low") << (QStringLiteral("è") + QChar(0xDE00));
-        QTest::newRow("long, mixed") << QStringLiteral("Domanda 12345: quale città è più a nord \U0001F600 di tutte?");
-        QTest::newRow("lone after ascii") << (QStringLiteral("abcdefghijkl") + QChar(0xDC00) + QStringLiteral("mnopqrstuvwxyz"));
+        QTest::newRow("long, mixed")
+            << QStringLiteral("Domanda 12345: quale città è più a nord \U0001F600 di tutte?");
+        QTest::newRow("lone after ascii")
+            << (QStringLiteral("abcdefghijkl") + QChar(0xDC00) + QStringLiteral("mnopqrstuvwxyz"));
     }
 
     // Appended after other bytes, into an array too small for it.
-    void utf8AsQtWritesIt()
-    {
+    void utf8AsQtWritesIt() {
         QFETCH(QString, text);
         QByteArray out("prima");
         out.squeeze();
@@ -235,31 +231,27 @@ private Q_SLOTS:
         QCOMPARE(out, "prima" + text.toUtf8());
     }
 
-    void numbersAsBytes_data()
-    {
+    void numbersAsBytes_data() {
         QTest::addColumn<double>("value");
         for (double v : {0.0, -0.0, 3.0, 15.0, -2.0, 0.5, -0.25, 999999999999999.0, 1e15, 1e300})
             QTest::newRow(qPrintable(QString::number(v))) << v;
     }
 
-    void numbersAsBytes()
-    {
+    void numbersAsBytes() {
         QFETCH(double, value);
         QByteArray out("x");
         ListText::appendNumber(out, value);
         QCOMPARE(out, "x" + ListText::formatNumber(value).toLatin1());
     }
 
-    void pythonReadsTheExport_data()
-    {
+    void pythonReadsTheExport_data() {
         QTest::addColumn<char>("delimiter");
         QTest::newRow(";") << ';';
         QTest::newRow(",") << ',';
         QTest::newRow("tab") << '\t';
     }
 
-    void pythonReadsTheExport()
-    {
+    void pythonReadsTheExport() {
         if (python().isEmpty())
             QSKIP("python3 is not installed");
         QFETCH(char, delimiter);
@@ -275,8 +267,7 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(json).array(), expected);
     }
 
-    void importsWhatPythonWrites_data()
-    {
+    void importsWhatPythonWrites_data() {
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<bool>("header");
@@ -288,8 +279,7 @@ private Q_SLOTS:
         }
     }
 
-    void importsWhatPythonWrites()
-    {
+    void importsWhatPythonWrites() {
         if (python().isEmpty())
             QSKIP("python3 is not installed");
         QFETCH(QString, delimiter);
@@ -317,13 +307,13 @@ private Q_SLOTS:
         QCOMPARE(report.rows.front(), header ? 2 : 1);
     }
 
-    void refusedRowsSayWhy_data()
-    {
+    void refusedRowsSayWhy_data() {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("answer of 29") << QByteArray("d;12345678901234567890123456789;b;c;d;1;1")
-                                      << "Possibilità 1" << "La possibilità 1 è troppo lunga";
+        QTest::newRow("answer of 29")
+            << QByteArray("d;12345678901234567890123456789;b;c;d;1;1") << "Possibilità 1"
+            << "La possibilità 1 è troppo lunga";
         QTest::newRow("correct 5") << QByteArray("d;a;b;c;d;5;1") << "Risposta corretta"
                                    << "un numero da 1 a 4";
         QTest::newRow("correct 2.5") << QByteArray("d;a;b;c;d;2.5;1") << "Risposta corretta"
@@ -332,20 +322,21 @@ private Q_SLOTS:
                                           << "un numero da 1 a 15";
         QTest::newRow("difficulty 16") << QByteArray("d;a;b;c;d;1;16") << "Difficoltà"
                                        << "un numero da 1 a 15";
-        QTest::newRow("not in windows-1252") << QByteArray("d \xE2\x86\x92;a;b;c;d;1;1") << "Domanda"
-                                             << "Il carattere «→» non può essere salvato";
+        QTest::newRow("not in windows-1252")
+            << QByteArray("d \xE2\x86\x92;a;b;c;d;1;1") << "Domanda"
+            << "Il carattere «→» non può essere salvato";
         QTest::newRow("control character") << QByteArray("d;a\x07;b;c;d;1;1") << "Possibilità 1"
                                            << "carattere di controllo (U+0007)";
         QTest::newRow("six fields") << QByteArray("d;a;b;c;d;1") << ""
                                     << "La riga ha 6 campi invece di 7.";
     }
 
-    void refusedRowsSayWhy()
-    {
+    void refusedRowsSayWhy() {
         QFETCH(QByteArray, row);
         QFETCH(QString, field);
         QFETCH(QString, reason);
-        const ImportReport report = CsvFormat::read("ok;a;b;c;d;1;1\r\n" + row + "\r\nok2;a;b;c;d;2;2\r\n");
+        const ImportReport report =
+            CsvFormat::read("ok;a;b;c;d;1;1\r\n" + row + "\r\nok2;a;b;c;d;2;2\r\n");
         QCOMPARE(report.questionsRead, 3);
         QCOMPARE(report.questions.size(), 2);
         QCOMPARE(report.refused.size(), 1);
@@ -355,8 +346,7 @@ private Q_SLOTS:
         QCOMPARE(report.rows, (QList<qsizetype>{1, 3}));
     }
 
-    void fieldsDecodeAsQtDoes_data()
-    {
+    void fieldsDecodeAsQtDoes_data() {
         QTest::addColumn<QByteArray>("field");
         const QByteArray run("Una domanda lunga "); // 18 bytes
         QTest::newRow("empty") << QByteArray();
@@ -387,8 +377,7 @@ private Q_SLOTS:
     // Each field decoded as QString::fromUtf8 decodes it, then checked as
     // any other question: in every text position, in files that are UTF-8
     // by their byte order mark (bad sequences and all) or by their bytes.
-    void fieldsDecodeAsQtDoes()
-    {
+    void fieldsDecodeAsQtDoes() {
         QFETCH(QByteArray, field);
         QByteArray quoted = field;
         quoted.replace('"', "\"\"");
@@ -400,7 +389,8 @@ private Q_SLOTS:
             for (int k = 0; k < 5; ++k) {
                 // The cells around hold bytes that a field's blocks must not
                 // take for its own.
-                QByteArrayList cells{"d\xC3\xA8", "a\xC3\xA8", "b\xC3\xA8", "c\xC3\xA8", "e\xC3\xA8"};
+                QByteArrayList cells{"d\xC3\xA8", "a\xC3\xA8", "b\xC3\xA8", "c\xC3\xA8",
+                                     "e\xC3\xA8"};
                 cells[k] = '"' + quoted + '"';
                 csv += cells.join(';') + ";1;1\r\n";
                 QuestionRecord r = q("dè", {"aè", "bè", "cè", "eè"}, 1, 1);
@@ -414,8 +404,7 @@ private Q_SLOTS:
 
     // Spaces at either end of a field are text, beside þ and ÿ of
     // Windows-1252 far into the file; nothing is read twice.
-    void standInBytesFarIntoTheFile()
-    {
+    void standInBytesFarIntoTheFile() {
         const QByteArray filler("d,a,b,c,d,1,1\r\n");
         const QByteArray csv = filler.repeated(5000) + "\"\xFF e \xFE\",  a,b ,c,d,2,2\r\n";
         const ImportReport report = CsvFormat::read(csv);
@@ -430,8 +419,7 @@ private Q_SLOTS:
     // The checks of a question as read, against the full checks alone, over
     // random questions: the look that lets plain texts skip them changes no
     // outcome.
-    void prepareMatchesTheFullChecks()
-    {
+    void prepareMatchesTheFullChecks() {
         QRandomGenerator random(20261213);
         const double numbers[] = {0, 1, 2, 4, 5, 15, 16, 2.5, -1, qQNaN()};
         for (int i = 0; i < 20000; ++i) {
@@ -451,10 +439,10 @@ private Q_SLOTS:
 
     // Random rows as a plain RFC 4180 writer writes them, against the
     // questions that the texts and numbers make one by one.
-    void csvReaderMatchesItsRows()
-    {
+    void csvReaderMatchesItsRows() {
         QRandomGenerator random(4180);
-        const QByteArray numbers[] = {"1", "2", "04", "15", " 3", "3 ", "2,0", "1.5", "x", "", "16", "0"};
+        const QByteArray numbers[] = {"1",   "2",   "04", "15", " 3", "3 ",
+                                      "2,0", "1.5", "x",  "",   "16", "0"};
         for (int file = 0; file < 300; ++file) {
             const char delimiter = ";,\t"[file % 3];
             QByteArray csv;
@@ -474,7 +462,8 @@ private Q_SLOTS:
                 }
                 for (int k = 0; k < 2; ++k) {
                     // The first row's numbers are digits: it is no header.
-                    const QByteArray cell = row == 1 ? QByteArray("1") : numbers[random.bounded(12)];
+                    const QByteArray cell =
+                        row == 1 ? QByteArray("1") : numbers[random.bounded(12)];
                     QString t = QString::fromUtf8(cell).trimmed().replace(u',', u'.');
                     bool ok = false;
                     const double value = t.toDouble(&ok);
@@ -485,13 +474,12 @@ private Q_SLOTS:
                 expected.addQuestion(row, r);
             }
             const ImportReport report = CsvFormat::read(csv);
-            QVERIFY2(sameReport(report, expected),
-                     qPrintable(QString::fromUtf8(csv) + u'\n' + report.refusedLines().join(u'\n')));
+            QVERIFY2(sameReport(report, expected), qPrintable(QString::fromUtf8(csv) + u'\n' +
+                                                              report.refusedLines().join(u'\n')));
         }
     }
 
-    void brokenQuotingStopsTheImport()
-    {
+    void brokenQuotingStopsTheImport() {
         const ImportReport report = CsvFormat::read("a;b;c;d;e;1;1\r\n\"open;b;c;d;e;1;1\r\n");
         QVERIFY(!report.complete);
         QVERIFY(!report.allAccepted());
@@ -502,8 +490,7 @@ private Q_SLOTS:
 
     // Read back, a file of some blocks gives what each question gives on its
     // own, an odd number of questions included.
-    void largeFileReadsAsItsQuestions()
-    {
+    void largeFileReadsAsItsQuestions() {
         QFETCH(int, format);
         QFETCH(char, delimiter);
         QList<QuestionRecord> list;
@@ -512,7 +499,10 @@ private Q_SLOTS:
         list.append(trickyList(false).front());
         const QByteArray whole = QuestionFormat::write(Format(format), list, delimiter);
         const QList<QuestionRecord> one =
-            QuestionFormat::read(Format(format), QuestionFormat::write(Format(format), trickyList(false), delimiter), 6).questions;
+            QuestionFormat::read(
+                Format(format), QuestionFormat::write(Format(format), trickyList(false), delimiter),
+                6)
+                .questions;
         QList<QuestionRecord> expected;
         for (int k = 0; k < 401; ++k)
             expected += one;
@@ -521,34 +511,32 @@ private Q_SLOTS:
         QCOMPARE(QuestionFormat::read(Format(format), whole, 6).questions, expected);
     }
 
-    void aikenAndGiftRefusals_data()
-    {
+    void aikenAndGiftRefusals_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("row");
-        QTest::newRow("aiken three options") << int(Format::Aiken)
-                                             << QByteArray("D?\nA. a\nB. b\nC. c\nANSWER: A\n")
-                                             << "quattro possibilità" << 1;
-        QTest::newRow("aiken no answer line") << int(Format::Aiken)
-                                              << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\n")
-                                              << "ANSWER" << 1;
-        QTest::newRow("aiken answer E") << int(Format::Aiken)
-                                        << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: E\n")
-                                        << "da 1 a 4" << 1;
-        QTest::newRow("gift two correct") << int(Format::Gift)
-                                          << QByteArray("D? {=a =b ~c ~d}\n") << "una sola" << 1;
-        QTest::newRow("gift true/false") << int(Format::Gift) << QByteArray("D? {T}\n")
-                                         << "quattro risposte" << 1;
-        QTest::newRow("gift no answers") << int(Format::Gift) << QByteArray("D?\n\nE? {=a ~b ~c ~d}\n")
-                                         << "Mancano le risposte" << 1;
-        QTest::newRow("gift difficulty 0") << int(Format::Gift)
-                                           << QByteArray("// difficoltà: 0\nD? {=a ~b ~c ~d}\n")
-                                           << "da 1 a 15" << 2;
+        QTest::newRow("aiken three options")
+            << int(Format::Aiken) << QByteArray("D?\nA. a\nB. b\nC. c\nANSWER: A\n")
+            << "quattro possibilità" << 1;
+        QTest::newRow("aiken no answer line")
+            << int(Format::Aiken) << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\n") << "ANSWER" << 1;
+        QTest::newRow("aiken answer E")
+            << int(Format::Aiken) << QByteArray("D?\nA. a\nB. b\nC. c\nD. d\nANSWER: E\n")
+            << "da 1 a 4" << 1;
+        QTest::newRow("gift two correct")
+            << int(Format::Gift) << QByteArray("D? {=a =b ~c ~d}\n") << "una sola" << 1;
+        QTest::newRow("gift true/false")
+            << int(Format::Gift) << QByteArray("D? {T}\n") << "quattro risposte" << 1;
+        QTest::newRow("gift no answers")
+            << int(Format::Gift) << QByteArray("D?\n\nE? {=a ~b ~c ~d}\n") << "Mancano le risposte"
+            << 1;
+        QTest::newRow("gift difficulty 0")
+            << int(Format::Gift) << QByteArray("// difficoltà: 0\nD? {=a ~b ~c ~d}\n")
+            << "da 1 a 15" << 2;
     }
 
-    void aikenAndGiftRefusals()
-    {
+    void aikenAndGiftRefusals() {
         QFETCH(int, format);
         QFETCH(QByteArray, text);
         QFETCH(QString, reason);
@@ -560,8 +548,7 @@ private Q_SLOTS:
     }
 
     // What other tools write: titles, same-line answers, indentation, feedback.
-    void giftFromOtherTools()
-    {
+    void giftFromOtherTools() {
         const ImportReport report = GiftFormat::read(
             "$CATEGORY: geografia\n\n"
             "// difficoltà: 8\n"
@@ -570,22 +557,24 @@ private Q_SLOTS:
             2);
         QVERIFY2(report.allAccepted(), qPrintable(report.refusedLines().join('\n')));
         QCOMPARE(report.questions,
-                 (QList<QuestionRecord>{q("Qual è la capitale d'Italia?", {"Roma", "Milano", "Napoli", "Torino"}, 1, 8),
+                 (QList<QuestionRecord>{q("Qual è la capitale d'Italia?",
+                                          {"Roma", "Milano", "Napoli", "Torino"}, 1, 8),
                                         q("Quanto fa 2\\+2=?", {"3", "4", "5", "22"}, 2, 2)}));
         QCOMPARE(report.rows, (QList<qsizetype>{4, 6}));
     }
 
-    void questionCheck()
-    {
+    void questionCheck() {
         const QString a28(28, 'x');
-        QuestionCheck::Result r = QuestionCheck::prepare(q("Una \"citazione\"\r\nsu due righe", {a28, a28.left(27) + '"', "c", "d"}, 4, 15));
+        QuestionCheck::Result r = QuestionCheck::prepare(
+            q("Una \"citazione\"\r\nsu due righe", {a28, a28.left(27) + '"', "c", "d"}, 4, 15));
         QVERIFY(r.accepted());
         // Counted as entered, stored with two apostrophes, as Salva does.
         QCOMPARE(r.record.question, "Una ''citazione'' su due righe");
         QCOMPARE(r.record.answers[1].size(), 29);
 
         // Quotes in a record that needs no other change.
-        r = QuestionCheck::prepare(q("Una \"citazione\" lunga abbastanza", {"a \"b\"", "c", "d", "e"}, 1, 1));
+        r = QuestionCheck::prepare(
+            q("Una \"citazione\" lunga abbastanza", {"a \"b\"", "c", "d", "e"}, 1, 1));
         QVERIFY(r.accepted());
         QCOMPARE(r.record.question, "Una ''citazione'' lunga abbastanza");
         QCOMPARE(r.record.answers[0], "a ''b''");
@@ -600,55 +589,56 @@ private Q_SLOTS:
         QCOMPARE(r.problems[3].field, QuestionCheck::Field::Answer4);
     }
 
-    void plainText_data()
-    {
+    void plainText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("plain");
         const QString run = QStringLiteral("Una domanda lunga ");
         QTest::newRow("ascii") << run + QStringLiteral("~ fine") << true;
-        QTest::newRow("accents and euro") << run + QStringLiteral("città, perché? 5 € – ok") << true;
+        QTest::newRow("accents and euro")
+            << run + QStringLiteral("città, perché? 5 € – ok") << true;
         // Each fault in the middle of a long text and at its end.
         QTest::newRow("tab") << run + QStringLiteral("\t") + run << false;
         QTest::newRow("DEL") << run + QChar(0x7F) + run << false;
         QTest::newRow("DEL at the end") << run + QChar(0x7F) << false;
         QTest::newRow("unit separator") << run + QChar(0x1F) + run << false;
-        QTest::newRow("C1 after an accent") << QStringLiteral("è") + run + QChar(0x85) + run << false;
+        QTest::newRow("C1 after an accent")
+            << QStringLiteral("è") + run + QChar(0x85) + run << false;
         QTest::newRow("no code page") << run + QStringLiteral("\u03a9") + run << false;
         QTest::newRow("Latin-1 letters") << run + QStringLiteral("àèìòù ÿ ¡ ") + run << true;
         QTest::newRow("just past Latin-1") << run + QChar(0x100) + run << false;
     }
 
     // The fast check that lets clean texts skip the full checks.
-    void plainText()
-    {
+    void plainText() {
         QFETCH(QString, text);
         QFETCH(bool, plain);
         QCOMPARE(QuestionCheck::plainText(text), plain);
     }
 
-    void joinLines_data()
-    {
+    void joinLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("joined");
         const QString run = QStringLiteral("Una riga lunga ");
         QTest::newRow("none") << run + run << run + run;
-        QTest::newRow("CR LF inside") << run + QStringLiteral("\r\n") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("CR LF inside")
+            << run + QStringLiteral("\r\n") + run << run + QStringLiteral(" ") + run;
         QTest::newRow("LF at the end") << run + QStringLiteral("\n") << run + QStringLiteral(" ");
-        QTest::newRow("lone CR") << run + QStringLiteral("\r") + run << run + QStringLiteral(" ") + run;
-        QTest::newRow("U+2028") << run + QStringLiteral("\u2028") + run << run + QStringLiteral(" ") + run;
-        QTest::newRow("U+2029") << run + QStringLiteral("\u2029") + run << run + QStringLiteral(" ") + run;
+        QTest::newRow("lone CR") << run + QStringLiteral("\r") + run
+                                 << run + QStringLiteral(" ") + run;
+        QTest::newRow("U+2028") << run + QStringLiteral("\u2028") + run
+                                << run + QStringLiteral(" ") + run;
+        QTest::newRow("U+2029") << run + QStringLiteral("\u2029") + run
+                                << run + QStringLiteral(" ") + run;
     }
 
-    void joinLines()
-    {
+    void joinLines() {
         QFETCH(QString, text);
         QFETCH(QString, joined);
         QCOMPARE(QuestionCheck::joinLines(text), joined);
     }
 
     // Each mark alone in the middle of a long text.
-    void giftEscapesEveryMark()
-    {
+    void giftEscapesEveryMark() {
         const QString run = QStringLiteral("Una domanda lunga ");
         for (QChar mark : QStringLiteral("~=#{}:\\")) {
             const QString text = run + mark + run;
@@ -670,8 +660,7 @@ private Q_SLOTS:
             QCOMPARE(unescapeGift(QStringView(escaped)), QString::fromUtf16(text));
     }
 
-    void prizes()
-    {
+    void prizes() {
         QCOMPARE(Prizes::forLevel(1), "50 Euro");
         QCOMPARE(Prizes::forLevel(11), "35.000 Euro");
         QCOMPARE(Prizes::forLevel(15), "1.000.000 Euro");
@@ -683,8 +672,7 @@ private Q_SLOTS:
 
     // The list is replaced in one step: whichever file step fails, it holds
     // the old list or the complete new one, and no scratch file is left.
-    void appendIsAllOrNothing()
-    {
+    void appendIsAllOrNothing() {
         const QString path = m_dir.filePath("list.dom");
         const QList<QuestionRecord> added = TestLists::records(2, "Nuova");
         TestLists::writeList(path, TestLists::records(3));
@@ -713,12 +701,12 @@ private Q_SLOTS:
         }
     }
 
-    void appendToBrokenListChangesNothing()
-    {
+    void appendToBrokenListChangesNothing() {
         const QString path = m_dir.filePath("broken.dom");
         const QByteArray broken = ListFile::encipher("\"a\",\"b\",\"c\"\r\n");
         TestLists::writeBytes(path, broken);
-        QVERIFY_THROWS_EXCEPTION(ListError, ListChanges::appendQuestions(*m_scratch, path, TestLists::records(1)));
+        QVERIFY_THROWS_EXCEPTION(
+            ListError, ListChanges::appendQuestions(*m_scratch, path, TestLists::records(1)));
         QCOMPARE(TestLists::bytes(path), broken);
     }
 

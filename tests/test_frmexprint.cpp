@@ -2,15 +2,15 @@
 // ways it closes (the working copy goes every time), and "Stampa lista" of the
 // main window that opens it.
 #include "EditorFixture.h"
+#include "FieldValue.h"
 #include "Form1.h"
+#include "ListText.h"
 #include "PrintQueue.h"
 #include "RecordingPrinterDevice.h"
 #include "ScratchDir.h"
 #include "ScriptedDialogs.h"
 #include "TestLists.h"
-#include "FieldValue.h"
 #include "frmExPrint.h"
-#include "ListText.h"
 #include "ui_Form1.h"
 #include "ui_frmExPrint.h"
 
@@ -35,8 +35,7 @@ struct Dialog {
     bool failingPrinter = false;
     std::unique_ptr<frmExPrint> form;
 
-    explicit Dialog(const QString& count, int questions = -1, bool withDevice = true)
-    {
+    explicit Dialog(const QString& count, int questions = -1, bool withDevice = true) {
         const int n = questions < 0 ? count.toInt() : questions;
         QFile f(scratch.workingCopy());
         if (f.open(QIODevice::WriteOnly))
@@ -63,18 +62,15 @@ struct FakePrintQueue : PrintQueue {
     State queueState{true, true, false, {}};
     Job job{true, {}};
     QStringList asked;
-    State state(const QString& printer) override
-    {
+    State state(const QString& printer) override {
         asked << QStringLiteral("state ") + printer;
         return queueState;
     }
-    int newestJob(const QString& printer) override
-    {
+    int newestJob(const QString& printer) override {
         asked << QStringLiteral("newest ") + printer;
         return 41;
     }
-    Job jobAfter(const QString& printer, int previousNewest) override
-    {
+    Job jobAfter(const QString& printer, int previousNewest) override {
         asked << QStringLiteral("after %1 %2").arg(printer).arg(previousNewest);
         return job;
     }
@@ -87,8 +83,7 @@ Q_DECLARE_METATYPE(PrintQueue::State)
 namespace {
 
 // Runs action on the modal dialog that the next exec() shows.
-void onModalDialog(std::function<void(frmExPrint*)> action)
-{
+void onModalDialog(std::function<void(frmExPrint*)> action) {
     QTimer::singleShot(0, [action] {
         auto* dialog = qobject_cast<frmExPrint*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -125,8 +120,7 @@ private Q_SLOTS:
     void stampas_unreadableListFile();
 };
 
-void TestFrmExPrint::pageEstimate_data()
-{
+void TestFrmExPrint::pageEstimate_data() {
     QTest::addColumn<double>("n");
     QTest::addColumn<double>("pages");
     const double table[][2] = {{0, 1},  {12, 1}, {13, 2}, {15, 2},  {26, 2},
@@ -135,26 +129,27 @@ void TestFrmExPrint::pageEstimate_data()
         QTest::addRow("%g", row[0]) << row[0] << row[1];
 }
 
-void TestFrmExPrint::pageEstimate()
-{
+void TestFrmExPrint::pageEstimate() {
     QFETCH(double, n);
     QFETCH(double, pages);
     QCOMPARE(frmExPrint::pageEstimate(n), pages);
 }
 
-void TestFrmExPrint::load_captionsAndState_data()
-{
+void TestFrmExPrint::load_captionsAndState_data() {
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("option2");
     QTest::addColumn<double>("limit");
-    QTest::newRow("12") << "12" << "Tutte le 12 domande (1 pagine)" << 12.0;
-    QTest::newRow("13") << "13" << "Tutte le 13 domande (2 pagine)" << 13.0;
-    QTest::newRow("27") << "27" << "Tutte le 27 domande (3 pagine)" << 27.0;
-    QTest::newRow("empty list") << "" << "Tutte le  domande (1 pagine)" << 0.0;
+    QTest::newRow("12") << "12"
+                        << "Tutte le 12 domande (1 pagine)" << 12.0;
+    QTest::newRow("13") << "13"
+                        << "Tutte le 13 domande (2 pagine)" << 13.0;
+    QTest::newRow("27") << "27"
+                        << "Tutte le 27 domande (3 pagine)" << 27.0;
+    QTest::newRow("empty list") << ""
+                                << "Tutte le  domande (1 pagine)" << 0.0;
 }
 
-void TestFrmExPrint::load_captionsAndState()
-{
+void TestFrmExPrint::load_captionsAndState() {
     QFETCH(QString, count);
     QFETCH(QString, option2);
     QFETCH(double, limit);
@@ -174,15 +169,14 @@ void TestFrmExPrint::load_captionsAndState()
     QCOMPARE(d.device->only({"paper", "orientation"}), (QStringList{"paper 9", "orientation 1"}));
 }
 
-void TestFrmExPrint::controls_geometryAndFocusOrder()
-{
+void TestFrmExPrint::controls_geometryAndFocusOrder() {
     Dialog d(QStringLiteral("5"));
     auto& ui = d.ui();
     const QList<QPair<QWidget*, QRect>> geometry = {
-        {ui.Label1, {16, 27, 94, 14}},   {ui.Text1, {113, 24, 263, 21}},
-        {ui.Label3, {17, 54, 94, 14}},   {ui.Text2, {113, 51, 263, 21}},
-        {ui.Frame2, {14, 88, 270, 69}},  {ui.Option1, {9, 17, 226, 17}},
-        {ui.Text3, {73, 15, 29, 21}},    {ui.Option2, {9, 38, 244, 15}},
+        {ui.Label1, {16, 27, 94, 14}},      {ui.Text1, {113, 24, 263, 21}},
+        {ui.Label3, {17, 54, 94, 14}},      {ui.Text2, {113, 51, 263, 21}},
+        {ui.Frame2, {14, 88, 270, 69}},     {ui.Option1, {9, 17, 226, 17}},
+        {ui.Text3, {73, 15, 29, 21}},       {ui.Option2, {9, 38, 244, 15}},
         {ui.cmdStampa, {299, 100, 75, 27}}, {ui.Command1, {299, 129, 75, 27}},
         {ui.imglogo, {68, 280, 100, 100}}};
     for (const auto& [widget, rect] : geometry)
@@ -191,14 +185,13 @@ void TestFrmExPrint::controls_geometryAndFocusOrder()
     QCOMPARE(ui.cmdStampa->font().pointSizeF(), 8.25);
     QCOMPARE(ui.Label1->font().pointSizeF(), 8.25);
 
-    QWidget* expected[] = {ui.cmdStampa, ui.Text1, ui.Text2, ui.Option2, ui.Text3,
-                           ui.Option1, ui.Command1};
+    QWidget* expected[] = {ui.cmdStampa, ui.Text1,   ui.Text2,   ui.Option2,
+                           ui.Text3,     ui.Option1, ui.Command1};
     for (int k = 0; k + 1 < int(std::size(expected)); ++k)
         QCOMPARE(expected[k]->nextInFocusChain(), expected[k + 1]);
 }
 
-void TestFrmExPrint::classroom_controlsBelowAndPageCounts()
-{
+void TestFrmExPrint::classroom_controlsBelowAndPageCounts() {
     Dialog d(QStringLiteral("30"));
     auto& ui = d.ui();
     QVERIFY(!ui.chkSoluzioni->isChecked());
@@ -208,8 +201,8 @@ void TestFrmExPrint::classroom_controlsBelowAndPageCounts()
     QCOMPARE(ui.spnVersioni->maximum(), 26);
     QVERIFY(ListFields::Val(ui.txtSeme->text()) > 0);
     QVERIFY(!ui.txtSeme->isEnabled()); // one version is not shuffled
-    for (QWidget* w : {static_cast<QWidget*>(ui.chkSoluzioni), static_cast<QWidget*>(ui.spnVersioni),
-                       static_cast<QWidget*>(ui.txtSeme)}) {
+    for (QWidget* w : {static_cast<QWidget*>(ui.chkSoluzioni),
+                       static_cast<QWidget*>(ui.spnVersioni), static_cast<QWidget*>(ui.txtSeme)}) {
         QVERIFY(w->geometry().top() >= ui.cmdSalvaPdf->geometry().bottom());
         QVERIFY(w->geometry().bottom() < d.form->height());
         QCOMPARE(w->font().family(), ui.cmdSalvaPdf->font().family());
@@ -233,8 +226,7 @@ void TestFrmExPrint::classroom_controlsBelowAndPageCounts()
                                       "Tutte le 30 domande (3 pagine)"}));
 }
 
-void TestFrmExPrint::classroom_stampaPrintsKeyAndVersions()
-{
+void TestFrmExPrint::classroom_stampaPrintsKeyAndVersions() {
     Dialog d(QStringLiteral("30"));
     d.ui().chkSoluzioni->setChecked(true);
     d.ui().spnVersioni->setValue(2);
@@ -263,8 +255,7 @@ void TestFrmExPrint::classroom_stampaPrintsKeyAndVersions()
     QCOMPARE(again.device->log, log);
 }
 
-void TestFrmExPrint::text3_aboveCountIsSetBack()
-{
+void TestFrmExPrint::text3_aboveCountIsSetBack() {
     Dialog d(QStringLiteral("12"));
     d.ui().Option1->setChecked(true);
     QVERIFY(d.ui().Text3->isEnabled());
@@ -282,8 +273,7 @@ void TestFrmExPrint::text3_aboveCountIsSetBack()
     QCOMPARE(d.form->QuestionLimit, 12.0);
 }
 
-void TestFrmExPrint::text3_emptyGivesHeadingOnly()
-{
+void TestFrmExPrint::text3_emptyGivesHeadingOnly() {
     Dialog d(QStringLiteral("30"));
     d.ui().Option1->setChecked(true);
     d.ui().Text3->clear();
@@ -299,16 +289,14 @@ void TestFrmExPrint::text3_emptyGivesHeadingOnly()
     QCOMPARE(d.form->QuestionLimit, 30.0);
 }
 
-void TestFrmExPrint::option1_untouchedGivesFifteen()
-{
+void TestFrmExPrint::option1_untouchedGivesFifteen() {
     Dialog d(QStringLiteral("5"));
     d.ui().Option1->setChecked(true);
     QCOMPARE(d.form->QuestionLimit, 15.0);
     QVERIFY(d.dialogs.shown().isEmpty());
 }
 
-void TestFrmExPrint::closing_removesWorkingCopy_data()
-{
+void TestFrmExPrint::closing_removesWorkingCopy_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("printedQuestions");
     QTest::addColumn<QStringList>("messageTitles");
@@ -320,8 +308,7 @@ void TestFrmExPrint::closing_removesWorkingCopy_data()
     QTest::newRow("Stampa, no printer, no PDF") << "no printer" << -1 << QStringList{};
 }
 
-void TestFrmExPrint::closing_removesWorkingCopy()
-{
+void TestFrmExPrint::closing_removesWorkingCopy() {
     QFETCH(QString, how);
     QFETCH(int, printedQuestions);
     QFETCH(QStringList, messageTitles);
@@ -365,8 +352,7 @@ void TestFrmExPrint::closing_removesWorkingCopy()
     }
 }
 
-void TestFrmExPrint::stampa_printsTheLimitAndCloses()
-{
+void TestFrmExPrint::stampa_printsTheLimitAndCloses() {
     Dialog d(QStringLiteral("20"));
     d.ui().Option1->setChecked(true);
     d.ui().Text3->setText(QStringLiteral("5"));
@@ -382,8 +368,7 @@ void TestFrmExPrint::stampa_printsTheLimitAndCloses()
     QCOMPARE(d.form->result(), int(QDialog::Accepted));
 }
 
-void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet_data()
-{
+void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet_data() {
     QTest::addColumn<PrintQueue::State>("state");
     QTest::addColumn<bool>("jobAccepted");
     QTest::addColumn<QString>("said");
@@ -395,8 +380,8 @@ void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet_data()
     QTest::newRow("stopped, PDF instead")
         << S{true, true, true, {}} << true << "La stampante \"aula\" è ferma." << true;
     QTest::newRow("stopped and rejecting")
-        << S{true, false, true, {}} << true
-        << "La stampante \"aula\" è ferma e non accetta lavori." << false;
+        << S{true, false, true, {}} << true << "La stampante \"aula\" è ferma e non accetta lavori."
+        << false;
     QTest::newRow("spooler does not answer")
         << S{false, false, false, QStringLiteral("Connessione rifiutata")} << true
         << "La stampante \"aula\" non risponde (Connessione rifiutata)." << false;
@@ -405,8 +390,7 @@ void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet_data()
         << "La stampante \"aula\" non ha accettato il foglio: coda piena." << true;
 }
 
-void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet()
-{
+void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet() {
     QFETCH(PrintQueue::State, state);
     QFETCH(bool, jobAccepted);
     QFETCH(QString, said);
@@ -442,8 +426,7 @@ void TestFrmExPrint::stampa_queueThatCannotTakeTheSheet()
     QCOMPARE(d.dialogs.unscripted(), 0);
 }
 
-void TestFrmExPrint::stampa_healthyQueueIsAskedBeforeAndAfter()
-{
+void TestFrmExPrint::stampa_healthyQueueIsAskedBeforeAndAfter() {
     Dialog d(QStringLiteral("3"));
     auto queue = std::make_shared<FakePrintQueue>();
     d.form->setPrintQueue(queue, QStringLiteral("aula"));
@@ -455,8 +438,7 @@ void TestFrmExPrint::stampa_healthyQueueIsAskedBeforeAndAfter()
     QVERIFY(!d.form->isVisible());
 }
 
-void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen()
-{
+void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen() {
     Dialog d(QStringLiteral("13"));
     d.form->show();
     const QString pdf = d.root.filePath(QStringLiteral("foglio.pdf"));
@@ -476,8 +458,7 @@ void TestFrmExPrint::salvaPdf_writesPdfAndStaysOpen()
     QVERIFY(!d.workingCopyExists());
 }
 
-void TestFrmExPrint::anteprima_showsTheSheet()
-{
+void TestFrmExPrint::anteprima_showsTheSheet() {
     Dialog d(QStringLiteral("13"));
     d.form->show();
     int pages = -1;
@@ -496,8 +477,7 @@ void TestFrmExPrint::anteprima_showsTheSheet()
     QVERIFY(d.workingCopyExists());
 }
 
-void TestFrmExPrint::stampas_noListOpen()
-{
+void TestFrmExPrint::stampas_noListOpen() {
     Editor e;
     e.window->stampas_Click();
     const auto messages = e.dialogs.messages();
@@ -506,8 +486,7 @@ void TestFrmExPrint::stampas_noListOpen()
     QVERIFY(!e.device);
 }
 
-void TestFrmExPrint::stampas_printsAndRemovesWorkingCopy()
-{
+void TestFrmExPrint::stampas_printsAndRemovesWorkingCopy() {
     Editor e;
     const QString list = e.root.filePath(QStringLiteral("quiz.dom"));
     TestLists::writeList(list, TestLists::records(14));
@@ -548,8 +527,7 @@ void TestFrmExPrint::stampas_printsAndRemovesWorkingCopy()
     QVERIFY(!QFile::exists(e.scratch.workingCopy()));
 }
 
-void TestFrmExPrint::stampas_unreadableListFile()
-{
+void TestFrmExPrint::stampas_unreadableListFile() {
     Editor e;
     const QString list = e.root.filePath(QStringLiteral("quiz.dom"));
     TestLists::writeList(list, TestLists::records(3));

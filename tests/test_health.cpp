@@ -8,8 +8,7 @@
 namespace {
 
 QuestionRecord q(const QString& text, std::array<QString, 4> answers = {"a", "b", "c", "d"},
-                 double correct = 1, double difficulty = 1)
-{
+                 double correct = 1, double difficulty = 1) {
     QuestionRecord r;
     r.question = text;
     r.answers = std::move(answers);
@@ -32,26 +31,25 @@ class TestHealth : public QObject {
 
 private Q_SLOTS:
     // One case of each problem; the report lists exactly those.
-    void fixtureListsEachProblemOnce()
-    {
+    void fixtureListsEachProblemOnce() {
         using K = ListHealth::Kind;
         const QList<QuestionRecord> list = {
-            q("Tutto a posto?"),                                                  // 1
+            q("Tutto a posto?"),                                                   // 1
             q("Risposta lunga", {"a", "12345678901234567890123456789", "c", "d"}), // 2
             q("Corretta zero", {"a", "b", "c", "d"}, 0, 3),                        // 3
             q("Difficoltà sedici", {"a", "b", "c", "d"}, 2, 16),                   // 4
-            q("  "),                                                              // 5
+            q("  "),                                                               // 5
             q("Risposta vuota", {"a", "", "c", "d"}),                              // 6
-            q("Con\ttabulazione"),                                                // 7
-            q("Tutto a posto?", {"w", "x", "y", "z"}),                            // 8
-            q("Chi ha scritto l'Inferno?"),                                       // 9
-            q("  chi ha scritto l INFERNO"),                                      // 10
-            q("Chi ha scritto il Purgatorio?"),                                   // 11
-            q("Messico"),                                                         // 12
-            q("Città del Messico"),                                               // 13
-            q("Perché?"),                                                         // 14
-            q("perche"),                                                          // 15
-            q("Chi ha scritto l'Inferno?"),                                       // 16
+            q("Con\ttabulazione"),                                                 // 7
+            q("Tutto a posto?", {"w", "x", "y", "z"}),                             // 8
+            q("Chi ha scritto l'Inferno?"),                                        // 9
+            q("  chi ha scritto l INFERNO"),                                       // 10
+            q("Chi ha scritto il Purgatorio?"),                                    // 11
+            q("Messico"),                                                          // 12
+            q("Città del Messico"),                                                // 13
+            q("Perché?"),                                                          // 14
+            q("perche"),                                                           // 15
+            q("Chi ha scritto l'Inferno?"),                                        // 16
         };
         const ListHealth::Report report = ListHealth::examine(list);
         QList<Expected> got;
@@ -83,21 +81,26 @@ private Q_SLOTS:
         QVERIFY(csv.contains("\r\n16;Chi ha scritto l'Inferno?;;Doppione della domanda 9"));
     }
 
-    void foldedKey_data()
-    {
+    void foldedKey_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
-        QTest::newRow("apostrophe and case") << "Chi ha scritto l'Inferno?" << "chi ha scritto l inferno";
-        QTest::newRow("spaces") << "  chi   ha\tscritto  " << "chi ha scritto";
-        QTest::newRow("accents") << "PERCHÉ È così" << "perche e cosi";
-        QTest::newRow("decomposed accent") << "perche\u0301" << "perche";
-        QTest::newRow("punctuation only") << "?!...«»" << "";
-        QTest::newRow("symbols stay") << "10 € + 5 €" << "10 € + 5 €";
-        QTest::newRow("ligature stays") << "Œdipo" << "œdipo";
+        QTest::newRow("apostrophe and case") << "Chi ha scritto l'Inferno?"
+                                             << "chi ha scritto l inferno";
+        QTest::newRow("spaces") << "  chi   ha\tscritto  "
+                                << "chi ha scritto";
+        QTest::newRow("accents") << "PERCHÉ È così"
+                                 << "perche e cosi";
+        QTest::newRow("decomposed accent") << "perche\u0301"
+                                           << "perche";
+        QTest::newRow("punctuation only") << "?!...«»"
+                                          << "";
+        QTest::newRow("symbols stay") << "10 € + 5 €"
+                                      << "10 € + 5 €";
+        QTest::newRow("ligature stays") << "Œdipo"
+                                        << "œdipo";
     }
 
-    void foldedKey()
-    {
+    void foldedKey() {
         QFETCH(QString, text);
         QFETCH(QString, key);
         QCOMPARE(ListHealth::foldedKey(text), key);
@@ -105,8 +108,7 @@ private Q_SLOTS:
 
     // The folded key against the folding done plainly, character by
     // character with the full normalization, over random texts.
-    void foldedKeyMatchesTheFullFolding()
-    {
+    void foldedKeyMatchesTheFullFolding() {
         const auto foldOne = [](QChar c) {
             if (c.isSpace())
                 return QStringLiteral(" ");
@@ -134,8 +136,9 @@ private Q_SLOTS:
         QRandomGenerator random(1515);
         // ASCII, Latin-1 and beyond, combining marks, Greek, the ligatures
         // that unfold into several letters, pairs and lone surrogates.
-        const char16_t ranges[][2] = {{0x00, 0x7F},     {0xA0, 0x17F},   {0x300, 0x36F}, {0x370, 0x3FF},
-                                      {0x1E00, 0x1EFF}, {0xFB00, 0xFB06}, {0x2000, 0x206F}, {0xD800, 0xDFFF}};
+        const char16_t ranges[][2] = {{0x00, 0x7F},     {0xA0, 0x17F},    {0x300, 0x36F},
+                                      {0x370, 0x3FF},   {0x1E00, 0x1EFF}, {0xFB00, 0xFB06},
+                                      {0x2000, 0x206F}, {0xD800, 0xDFFF}};
         for (int i = 0; i < 20000; ++i) {
             QString text;
             const int n = int(random.bounded(24));
@@ -147,13 +150,13 @@ private Q_SLOTS:
         }
     }
 
-    void perLevelWithAnEmptyLevel()
-    {
+    void perLevelWithAnEmptyLevel() {
         QList<QuestionRecord> list;
         for (int level = 1; level <= 15; ++level)
             if (level != 12)
                 for (int k = 0; k < level; ++k)
-                    list.append(q(QStringLiteral("D %1 %2").arg(level).arg(k), {"a", "b", "c", "d"}, 1, level));
+                    list.append(q(QStringLiteral("D %1 %2").arg(level).arg(k), {"a", "b", "c", "d"},
+                                  1, level));
         list.append(q("Fuori", {"a", "b", "c", "d"}, 1, 0));
         const ListHealth::Report report = ListHealth::examine(list);
         for (int level = 1; level <= 15; ++level)
@@ -169,8 +172,7 @@ private Q_SLOTS:
         QCOMPARE(lines.last(), QStringLiteral("Totale: %1").arg(list.size()));
     }
 
-    void emptyList()
-    {
+    void emptyList() {
         const ListHealth::Report report = ListHealth::examine({});
         QCOMPARE(report.total, 0);
         QVERIFY(report.problems.isEmpty());

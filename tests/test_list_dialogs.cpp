@@ -23,8 +23,7 @@ using QuestionFormat::Format;
 
 namespace {
 
-QStringList rowTexts(const QTableWidget* table, int row)
-{
+QStringList rowTexts(const QTableWidget* table, int row) {
     QStringList texts;
     for (int c = 0; c < table->columnCount(); ++c)
         texts.append(table->item(row, c) ? table->item(row, c)->text() : QString());
@@ -40,8 +39,7 @@ const QByteArray SmallCsv = "Domanda;Possibilità 1;Possibilità 2;Possibilità 
                             "Sei campi;a;b;c;d;1\r\n"
                             "Difficoltà zero?;a;b;c;d;4;0\r\n";
 
-QuestionRecord q(const QString& text, int difficulty)
-{
+QuestionRecord q(const QString& text, int difficulty) {
     return TestLists::record(text, 1, difficulty);
 }
 
@@ -55,8 +53,7 @@ class TestListDialogs : public QObject {
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private Q_SLOTS:
-    void importPreviewShowsQuestionsAndRefusals()
-    {
+    void importPreviewShowsQuestionsAndRefusals() {
         TestLists::writeBytes(path("small.csv"), SmallCsv);
         ScriptedDialogs dialogs;
         dialogs.answerText(path("small.csv"));
@@ -70,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(preview->horizontalHeaderItem(6)->text(), QStringLiteral("Difficoltà"));
         QCOMPARE(preview->rowCount(), 2);
         QCOMPARE(rowTexts(preview, 0), (QStringList{"Capitale d'Italia?", "Roma", "Milano",
-                                                     "Napoli; forse", "Torino", "1", "3"}));
+                                                    "Napoli; forse", "Torino", "1", "3"}));
 
         // Rows counted from 1 with the header: the refused ones are 4, 5 and 6.
         const QTableWidget* refused = dialog.refusedTable();
@@ -84,8 +81,7 @@ private Q_SLOTS:
 
     // Aiken has no difficulty: the field of the dialog gives it, and changing
     // the field reads the file again.
-    void importDifficultyFieldAppliesToAiken()
-    {
+    void importDifficultyFieldAppliesToAiken() {
         TestLists::writeBytes(path("quiz.txt"), "Prima?\nA. a\nB. b\nC. c\nD. d\nANSWER: B\n");
         ScriptedDialogs dialogs;
         ImportDialog dialog(dialogs);
@@ -98,15 +94,13 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(dialog.previewTable(), 0)[6], QStringLiteral("9"));
     }
 
-    void importButtonsDecideWhatIsReturned_data()
-    {
+    void importButtonsDecideWhatIsReturned_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("returned");
         QTest::newRow("Importa") << "Importa" << 2;
         QTest::newRow("Annulla") << "Annulla" << 0;
     }
-    void importButtonsDecideWhatIsReturned()
-    {
+    void importButtonsDecideWhatIsReturned() {
         QFETCH(QString, button);
         QFETCH(int, returned);
         TestLists::writeBytes(path("small.csv"), SmallCsv);
@@ -131,21 +125,19 @@ private Q_SLOTS:
 
     // Nothing valid, or a file that breaks off in an unclosed quote after a
     // good row: the rows before the break are shown, but not importable.
-    void importCannotBeConfirmed_data()
-    {
+    void importCannotBeConfirmed_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("previewRows");
-        QTest::newRow("nothing valid") << "bad.gift" << QByteArray("// difficoltà: 3\nSenza risposte\n\n")
-                                       << 0;
+        QTest::newRow("nothing valid")
+            << "bad.gift" << QByteArray("// difficoltà: 3\nSenza risposte\n\n") << 0;
         QTest::newRow("broken quote") << "rotto.csv"
                                       << QByteArray("Prima?;a;b;c;d;1;2\r\n"
                                                     "\"Seconda?;a;b;c;d;1;2\r\n"
                                                     "Terza?;a;b;c;d;1;2\r\n")
                                       << 1;
     }
-    void importCannotBeConfirmed()
-    {
+    void importCannotBeConfirmed() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(int, previewRows);
@@ -158,8 +150,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.importButton()->isEnabled());
     }
 
-    void importOfMissingFileSaysSo()
-    {
+    void importOfMissingFileSaysSo() {
         ScriptedDialogs dialogs;
         ImportDialog dialog(dialogs);
         QVERIFY(!dialog.loadFile(path("nessuno.csv")));
@@ -168,18 +159,20 @@ private Q_SLOTS:
     }
 
     // The format follows the extension chosen; without one it is CSV.
-    void exportWritesTheChosenFormat_data()
-    {
+    void exportWritesTheChosenFormat_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
         QTest::addColumn<int>("format");
-        QTest::newRow("csv") << "out.csv" << "out.csv" << int(Format::Csv);
-        QTest::newRow("aiken") << "out.txt" << "out.txt" << int(Format::Aiken);
-        QTest::newRow("gift") << "out.gift" << "out.gift" << int(Format::Gift);
-        QTest::newRow("no extension") << "out" << "out.csv" << int(Format::Csv);
+        QTest::newRow("csv") << "out.csv"
+                             << "out.csv" << int(Format::Csv);
+        QTest::newRow("aiken") << "out.txt"
+                               << "out.txt" << int(Format::Aiken);
+        QTest::newRow("gift") << "out.gift"
+                              << "out.gift" << int(Format::Gift);
+        QTest::newRow("no extension") << "out"
+                                      << "out.csv" << int(Format::Csv);
     }
-    void exportWritesTheChosenFormat()
-    {
+    void exportWritesTheChosenFormat() {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QFETCH(int, format);
@@ -195,8 +188,7 @@ private Q_SLOTS:
         QVERIFY(TestLists::files(scratch.path()).isEmpty());
     }
 
-    void exportOfUnreadableListWritesNothing()
-    {
+    void exportOfUnreadableListWritesNothing() {
         TestLists::writeBytes(path("rotta.dom"), ListFile::encipher("\"a\",\"b\"\r\n"));
         QFile::remove(path("rotta.csv"));
         ScratchDir scratch(path("scratch"));
@@ -208,10 +200,9 @@ private Q_SLOTS:
     }
 
     // Levels 1, 3 (twice) and 15; every other level is empty and marked.
-    void chartCountsQuestionsPerLevel()
-    {
-        const QList<QuestionRecord> list = {q("Uno", 1), q("Tre", 3), q("Tre bis", 3), q("Ultima", 15),
-                                            q("Fuori", 0)};
+    void chartCountsQuestionsPerLevel() {
+        const QList<QuestionRecord> list = {q("Uno", 1), q("Tre", 3), q("Tre bis", 3),
+                                            q("Ultima", 15), q("Fuori", 0)};
         ScriptedDialogs dialogs;
         HealthDialog dialog(dialogs, list);
         const QBarSet* set = dialog.levelSet();
@@ -227,8 +218,7 @@ private Q_SLOTS:
         QVERIFY(dialog.totalLabel()->text().contains("Totale: 5"));
     }
 
-    void problemsTableListsEachProblemAndActivatesItsQuestion()
-    {
+    void problemsTableListsEachProblemAndActivatesItsQuestion() {
         const QList<QuestionRecord> list = {
             q("Chi ha scritto l'Inferno?", 1),          // index 0
             q("Buona", 2),                              // 1
@@ -258,8 +248,7 @@ private Q_SLOTS:
         QCOMPARE(activated[0][0].toInt(), 2);
     }
 
-    void reportIsExportedAsCsv()
-    {
+    void reportIsExportedAsCsv() {
         const QList<QuestionRecord> list = {q("Doppia", 1), q("Doppia", 2)};
         QFile::remove(path("rapporto.csv"));
         ScriptedDialogs dialogs;

@@ -28,10 +28,10 @@
 #include <cstring>
 #include <optional>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(QuestionRecord)
@@ -39,8 +39,7 @@ Q_DECLARE_METATYPE(QuestionRecord)
 namespace {
 
 QuestionRecord makeRecord(const QString& question, const QString& a1, const QString& a2,
-                          const QString& a3, const QString& a4, double correct, double difficulty)
-{
+                          const QString& a3, const QString& a4, double correct, double difficulty) {
     QuestionRecord r;
     r.question = question;
     r.answers = {a1, a2, a3, a4};
@@ -49,8 +48,7 @@ QuestionRecord makeRecord(const QString& question, const QString& a1, const QStr
     return r;
 }
 
-QString dump(const QList<QuestionRecord>& records)
-{
+QString dump(const QList<QuestionRecord>& records) {
     QStringList lines;
     for (const QuestionRecord& r : records)
         lines.append(QStringLiteral("[%1|%2|%3|%4|%5|%6|%7]")
@@ -61,11 +59,11 @@ QString dump(const QList<QuestionRecord>& records)
 }
 
 #define COMPARE_RECORDS(actual, expected)                                                          \
-    QVERIFY2((actual) == (expected),                                                               \
-             qPrintable(QStringLiteral("read:\n%1\nexpected:\n%2").arg(dump(actual), dump(expected))))
+    QVERIFY2(                                                                                      \
+        (actual) == (expected),                                                                    \
+        qPrintable(QStringLiteral("read:\n%1\nexpected:\n%2").arg(dump(actual), dump(expected))))
 
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
+QByteArray randomBytes(qsizetype n, quint32 seed) {
     QByteArray data(n, Qt::Uninitialized);
     QRandomGenerator gen(seed);
     for (char& c : data)
@@ -75,29 +73,25 @@ QByteArray randomBytes(qsizetype n, quint32 seed)
 
 // Record index of the list at path, read as the commands read it; throws
 // ListError when the list has no such record.
-QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index)
-{
+QuestionRecord readUpTo(const ScratchDir& scratch, const QString& path, qsizetype index) {
     const QList<QuestionRecord> records = ListFile::read(scratch, path);
     if (index >= records.size())
         throw ListError(QStringLiteral("no record %1").arg(index + 1));
     return records.at(index);
 }
 
-QByteArray encodeCp1252(const QString& text)
-{
+QByteArray encodeCp1252(const QString& text) {
     QByteArray out(text.size(), Qt::Uninitialized);
     Cp1252::encodeInto(out.data(), text);
     return out;
 }
 
-QByteArray ourRc4(QByteArrayView key, QByteArray data)
-{
+QByteArray ourRc4(QByteArrayView key, QByteArray data) {
     modCrypt::CryptBytes(data, key);
     return data;
 }
 
-int fileMode(const QString& path)
-{
+int fileMode(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
@@ -108,16 +102,14 @@ int fileMode(const QString& path)
 // streaming reader meets every field, quote and line end split across reads.
 class ChunkedDevice : public QIODevice {
 public:
-    ChunkedDevice(QByteArray text, qint64 chunk) : m_text(std::move(text)), m_chunk(chunk)
-    {
+    ChunkedDevice(QByteArray text, qint64 chunk) : m_text(std::move(text)), m_chunk(chunk) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
     int reads() const { return m_reads; }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
+    qint64 readData(char* data, qint64 maxSize) override {
         const qint64 n = std::min({maxSize, m_chunk, qint64(m_text.size()) - m_pos});
         if (n <= 0)
             return 0;
@@ -135,8 +127,7 @@ private:
     int m_reads = 0;
 };
 
-std::optional<QList<QuestionRecord>> readStreaming(QIODevice* device)
-{
+std::optional<QList<QuestionRecord>> readStreaming(QIODevice* device) {
     QList<QuestionRecord> records;
     try {
         RecordReader reader(device);
@@ -151,8 +142,7 @@ std::optional<QList<QuestionRecord>> readStreaming(QIODevice* device)
 // Lowers a resource limit for the life of a scope.
 class LimitOverride {
 public:
-    LimitOverride(int resource, rlim_t soft) : m_resource(resource)
-    {
+    LimitOverride(int resource, rlim_t soft) : m_resource(resource) {
         getrlimit(m_resource, &m_saved);
         rlimit lowered = m_saved;
         lowered.rlim_cur = soft;
@@ -239,22 +229,19 @@ private:
     QString freshDir();
 };
 
-QString ListsTest::freshDir()
-{
+QString ListsTest::freshDir() {
     const QString path = m_tmp.filePath(QStringLiteral("d%1").arg(++m_dirs));
     QDir().mkpath(path);
     return path;
 }
 
-void ListsTest::initTestCase()
-{
+void ListsTest::initTestCase() {
     QVERIFY(m_tmp.isValid());
 }
 
 // ---------------------------------------------------------------- cipher
 
-void ListsTest::rc4PublishedVectors_data()
-{
+void ListsTest::rc4PublishedVectors_data() {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<int>("offset");
     QTest::addColumn<QByteArray>("keystream");
@@ -279,8 +266,7 @@ void ListsTest::rc4PublishedVectors_data()
         << key256 << 4096 << QByteArray::fromHex("f3e4c0a2e02d1d01f7f0a74618af2b48");
 }
 
-void ListsTest::rc4PublishedVectors()
-{
+void ListsTest::rc4PublishedVectors() {
     QFETCH(QByteArray, key);
     QFETCH(int, offset);
     QFETCH(QByteArray, keystream);
@@ -294,8 +280,7 @@ void ListsTest::rc4PublishedVectors()
     QCOMPARE(ourRc4(key, ourRc4(key, plain)), plain);
 }
 
-void ListsTest::emptyKeyContinuesKeystream_data()
-{
+void ListsTest::emptyKeyContinuesKeystream_data() {
     QTest::addColumn<QList<int>>("pieces");
 
     QTest::newRow("empty keyed call, then all") << QList<int>{0, 300};
@@ -305,21 +290,20 @@ void ListsTest::emptyKeyContinuesKeystream_data()
     QTest::newRow("around 16-byte blocks") << QList<int>{17, 33, 15, 16, 1000, 5, 4096};
 }
 
-void ListsTest::emptyKeyContinuesKeystream()
-{
+void ListsTest::emptyKeyContinuesKeystream() {
     QFETCH(QList<int>, pieces);
     const QByteArray key = QByteArray::fromHex("0102030405");
 
     QByteArray joined;
     for (qsizetype k = 0; k < pieces.size(); ++k)
-        joined += ourRc4(k == 0 ? QByteArrayView(key) : QByteArrayView(), QByteArray(pieces[k], '\0'));
+        joined +=
+            ourRc4(k == 0 ? QByteArrayView(key) : QByteArrayView(), QByteArray(pieces[k], '\0'));
 
     const QByteArray reference = opensslRc4(key, QByteArray(joined.size(), '\0'));
     QCOMPARE(joined.toHex(), reference.toHex());
 }
 
-void ListsTest::listKeyMatchesOpenSsl_data()
-{
+void ListsTest::listKeyMatchesOpenSsl_data() {
     QTest::addColumn<int>("length");
     QTest::newRow("2 bytes") << 2;
     QTest::newRow("one key length") << 19;
@@ -327,8 +311,7 @@ void ListsTest::listKeyMatchesOpenSsl_data()
     QTest::newRow("1 MiB + 3") << (1 << 20) + 3;
 }
 
-void ListsTest::listKeyMatchesOpenSsl()
-{
+void ListsTest::listKeyMatchesOpenSsl() {
     QFETCH(int, length);
     QCOMPARE(modCrypt::ListKey.size(), 19);
     const QByteArray plain = randomBytes(length, quint32(length));
@@ -344,8 +327,8 @@ void ListsTest::listKeyMatchesOpenSsl()
     cipher.crypt(dst, dst, size_t(streamed));
     for (qsizetype k = 0; k < streamed; ++k)
         out[k] = char(out[k] ^ plain[k]);
-    cipher.crypt(reinterpret_cast<const unsigned char*>(plain.constData()) + streamed, dst + streamed,
-                 size_t(length - streamed));
+    cipher.crypt(reinterpret_cast<const unsigned char*>(plain.constData()) + streamed,
+                 dst + streamed, size_t(length - streamed));
     QVERIFY(out == reference);
     QByteArray stream(length, '\0');
     auto* streamBytes = reinterpret_cast<unsigned char*>(stream.data());
@@ -355,8 +338,7 @@ void ListsTest::listKeyMatchesOpenSsl()
 
 // ------------------------------------------------------------ Windows-1252
 
-void ListsTest::codePagePinned_data()
-{
+void ListsTest::codePagePinned_data() {
     QTest::addColumn<int>("byte");
     QTest::addColumn<QString>("character");
 
@@ -376,8 +358,7 @@ void ListsTest::codePagePinned_data()
     QTest::newRow("0xF9 u grave") << 0xF9 << QStringLiteral("\u00f9");
 }
 
-void ListsTest::codePagePinned()
-{
+void ListsTest::codePagePinned() {
     QFETCH(int, byte);
     QFETCH(QString, character);
     const QByteArray bytes(1, char(byte));
@@ -386,8 +367,7 @@ void ListsTest::codePagePinned()
     QVERIFY(Cp1252::firstUnencodable(character).isEmpty());
 }
 
-void ListsTest::codePageRoundTripsEveryByte()
-{
+void ListsTest::codePageRoundTripsEveryByte() {
     // Every byte is a character (the five that Windows leaves unassigned are
     // the C1 controls of the same value, as the system's converter gives
     // them), so any list text decodes, and every byte encodes back to itself.
@@ -404,23 +384,29 @@ void ListsTest::codePageRoundTripsEveryByte()
     QVERIFY(Cp1252::firstUnencodable(text).isEmpty());
 }
 
-void ListsTest::unencodableCharacterIsNamed_data()
-{
+void ListsTest::unencodableCharacterIsNamed_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("character");
 
     QTest::newRow("Greek omega") << QStringLiteral("Ohm: \u03a9") << QStringLiteral("\u03a9");
-    QTest::newRow("Polish l stroke") << QStringLiteral("\u0142\u00f3d\u017a") << QStringLiteral("\u0142");
-    QTest::newRow("emoji outside the BMP") << QStringLiteral("Bravo \U0001F600!") << QStringLiteral("\U0001F600");
-    QTest::newRow("after a long ASCII run") << QStringLiteral("Una domanda lunga in ASCII, e poi \u03a9 alla fine") << QStringLiteral("\u03a9");
+    QTest::newRow("Polish l stroke")
+        << QStringLiteral("\u0142\u00f3d\u017a") << QStringLiteral("\u0142");
+    QTest::newRow("emoji outside the BMP")
+        << QStringLiteral("Bravo \U0001F600!") << QStringLiteral("\U0001F600");
+    QTest::newRow("after a long ASCII run")
+        << QStringLiteral("Una domanda lunga in ASCII, e poi \u03a9 alla fine")
+        << QStringLiteral("\u03a9");
     // A C1 control or a character just past U+00FF among accented letters is
     // not theirs.
-    QTest::newRow("C1 control among accented letters") << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u00c0\u0080\u00e0\u00e8") << QStringLiteral("\u0080");
-    QTest::newRow("U+0100 among accented letters") << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u0100\u00e0") << QStringLiteral("\u0100");
+    QTest::newRow("C1 control among accented letters")
+        << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u00c0\u0080\u00e0\u00e8")
+        << QStringLiteral("\u0080");
+    QTest::newRow("U+0100 among accented letters")
+        << QStringLiteral("\u00e0\u00e8\u00ec\u00f2\u00f9\u00ff\u00e9\u0100\u00e0")
+        << QStringLiteral("\u0100");
 }
 
-void ListsTest::unencodableCharacterIsNamed()
-{
+void ListsTest::unencodableCharacterIsNamed() {
     QFETCH(QString, text);
     QFETCH(QString, character);
 
@@ -435,25 +421,24 @@ void ListsTest::unencodableCharacterIsNamed()
 
 // ---------------------------------------------------------------- list text
 
-void ListsTest::writeRecord_data()
-{
+void ListsTest::writeRecord_data() {
     QTest::addColumn<QuestionRecord>("record");
     QTest::addColumn<QByteArray>("bytes");
 
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"),
                   d = QStringLiteral("d");
 
-    QTest::newRow("plain")
-        << makeRecord(QStringLiteral("Quanto fa 2+2?"), QStringLiteral("3"), QStringLiteral("4"),
-                      QStringLiteral("5"), QStringLiteral("22"), 2, 3)
-        << QByteArray("\"Quanto fa 2+2?\",\"3\",\"4\",\"5\",\"22\",2,3\r\n");
+    QTest::newRow("plain") << makeRecord(QStringLiteral("Quanto fa 2+2?"), QStringLiteral("3"),
+                                         QStringLiteral("4"), QStringLiteral("5"),
+                                         QStringLiteral("22"), 2, 3)
+                           << QByteArray("\"Quanto fa 2+2?\",\"3\",\"4\",\"5\",\"22\",2,3\r\n");
     QTest::newRow("commas and outer spaces kept")
         << makeRecord(QStringLiteral(" Roma, Milano o Napoli? "), QStringLiteral("  Roma"),
                       QStringLiteral("Milano  "), QStringLiteral(","), QStringLiteral(" , "), 1, 15)
-        << QByteArray("\" Roma, Milano o Napoli? \",\"  Roma\",\"Milano  \",\",\",\" , \",1,15\r\n");
-    QTest::newRow("empty answer")
-        << makeRecord(QStringLiteral("Q"), a, QString(), c, d, 4, 1)
-        << QByteArray("\"Q\",\"a\",\"\",\"c\",\"d\",4,1\r\n");
+        << QByteArray(
+               "\" Roma, Milano o Napoli? \",\"  Roma\",\"Milano  \",\",\",\" , \",1,15\r\n");
+    QTest::newRow("empty answer") << makeRecord(QStringLiteral("Q"), a, QString(), c, d, 4, 1)
+                                  << QByteArray("\"Q\",\"a\",\"\",\"c\",\"d\",4,1\r\n");
     QTest::newRow("a grave is byte 224")
         << makeRecord(QStringLiteral("Citt\u00e0"), a, b, c, d, 1, 1)
         << QByteArray("\"Citt\xe0\",\"a\",\"b\",\"c\",\"d\",1,1\r\n");
@@ -466,8 +451,7 @@ void ListsTest::writeRecord_data()
         << QByteArray("\"Q\",\"a\",\"b\",\"c\",\"d\",-2,0.5\r\n");
 }
 
-void ListsTest::writeRecord()
-{
+void ListsTest::writeRecord() {
     QFETCH(QuestionRecord, record);
     QFETCH(QByteArray, bytes);
 
@@ -477,21 +461,22 @@ void ListsTest::writeRecord()
     COMPARE_RECORDS(ListText::parseList(ListText::formatList(two)), two);
 }
 
-void ListsTest::writerRefuses_data()
-{
+void ListsTest::writerRefuses_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
 
-    QTest::newRow("double quote in the question") << 0 << QStringLiteral("Il \"nome\"") << QStringLiteral("\"");
+    QTest::newRow("double quote in the question")
+        << 0 << QStringLiteral("Il \"nome\"") << QStringLiteral("\"");
     QTest::newRow("double quote in answer 4") << 4 << QStringLiteral("\"") << QStringLiteral("\"");
     QTest::newRow("omega in answer 2") << 2 << QStringLiteral("\u03a9") << QStringLiteral("\u03a9");
-    QTest::newRow("quote named before an omega") << 1 << QStringLiteral("\u03a9 e \"x\"") << QStringLiteral("\"");
-    QTest::newRow("emoji in the question") << 0 << QStringLiteral("\U0001F914?") << QStringLiteral("\U0001F914");
+    QTest::newRow("quote named before an omega")
+        << 1 << QStringLiteral("\u03a9 e \"x\"") << QStringLiteral("\"");
+    QTest::newRow("emoji in the question")
+        << 0 << QStringLiteral("\U0001F914?") << QStringLiteral("\U0001F914");
 }
 
-void ListsTest::writerRefuses()
-{
+void ListsTest::writerRefuses() {
     QFETCH(int, field);
     QFETCH(QString, text);
     QFETCH(QString, named);
@@ -509,11 +494,11 @@ void ListsTest::writerRefuses()
         QVERIFY2(e.message().contains(named), qPrintable(e.message()));
     }
     QCOMPARE(out, before);
-    QVERIFY_THROWS_EXCEPTION(ListError, ListText::formatList({TestLists::record(QStringLiteral("x")), r}));
+    QVERIFY_THROWS_EXCEPTION(ListError,
+                             ListText::formatList({TestLists::record(QStringLiteral("x")), r}));
 }
 
-void ListsTest::readList_data()
-{
+void ListsTest::readList_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QList<QuestionRecord>>("records");
 
@@ -521,9 +506,11 @@ void ListsTest::readList_data()
                   d = QStringLiteral("d"), q = QStringLiteral("q");
 
     QTest::newRow("empty text") << QByteArray() << QList<QuestionRecord>{};
-    QTest::newRow("only line ends and spaces") << QByteArray("\r\n  \r\n") << QList<QuestionRecord>{};
+    QTest::newRow("only line ends and spaces")
+        << QByteArray("\r\n  \r\n") << QList<QuestionRecord>{};
     QTest::newRow("last record without line end")
-        << QByteArray("\"q\",\"a\",\"b\",\"c\",\"d\",1,1\r\n\"Ultima\",\"a\",\"b\",\"c\",\"d\",4,15")
+        << QByteArray(
+               "\"q\",\"a\",\"b\",\"c\",\"d\",1,1\r\n\"Ultima\",\"a\",\"b\",\"c\",\"d\",4,15")
         << QList<QuestionRecord>{makeRecord(q, a, b, c, d, 1, 1),
                                  makeRecord(QStringLiteral("Ultima"), a, b, c, d, 4, 15)};
     QTest::newRow("spaces before fields skipped")
@@ -541,21 +528,22 @@ void ListsTest::readList_data()
     QTest::newRow("commas and spaces inside a text")
         << QByteArray("\" S\xec, no, forse \",\"a, b\",\" \",\"\",\"d\",1,1\r\n")
         << QList<QuestionRecord>{makeRecord(QStringLiteral(" S\u00ec, no, forse "),
-                                            QStringLiteral("a, b"), QStringLiteral(" "),
-                                            QString(), d, 1, 1)};
+                                            QStringLiteral("a, b"), QStringLiteral(" "), QString(),
+                                            d, 1, 1)};
     QTest::newRow("bare text field trimmed")
         << QByteArray("  Domanda semplice  ,\"a\",\"b\",\"c\",\"d\",1,1\r\n")
         << QList<QuestionRecord>{makeRecord(QStringLiteral("Domanda semplice"), a, b, c, d, 1, 1)};
     QTest::newRow("Windows-1252 bytes")
-        << QByteArray("\"\x80 \xe0\xe8\xec\xf2\xf9\",\"\x85\",\"\x91\x92\",\"\x93\x94\",\"\x96\x97\",1,1\r\n")
-        << QList<QuestionRecord>{makeRecord(QStringLiteral("\u20ac \u00e0\u00e8\u00ec\u00f2\u00f9"),
-                                            QStringLiteral("\u2026"), QStringLiteral("\u2018\u2019"),
-                                            QStringLiteral("\u201c\u201d"),
-                                            QStringLiteral("\u2013\u2014"), 1, 1)};
+        << QByteArray(
+               "\"\x80 "
+               "\xe0\xe8\xec\xf2\xf9\",\"\x85\",\"\x91\x92\",\"\x93\x94\",\"\x96\x97\",1,1\r\n")
+        << QList<QuestionRecord>{
+               makeRecord(QStringLiteral("\u20ac \u00e0\u00e8\u00ec\u00f2\u00f9"),
+                          QStringLiteral("\u2026"), QStringLiteral("\u2018\u2019"),
+                          QStringLiteral("\u201c\u201d"), QStringLiteral("\u2013\u2014"), 1, 1)};
 }
 
-void ListsTest::readList()
-{
+void ListsTest::readList() {
     QFETCH(QByteArray, text);
     QFETCH(QList<QuestionRecord>, records);
 
@@ -567,8 +555,7 @@ void ListsTest::readList()
     COMPARE_RECORDS(*streamed, records);
 }
 
-void ListsTest::brokenListRefused_data()
-{
+void ListsTest::brokenListRefused_data() {
     QTest::addColumn<QString>("path");
     const QFileInfoList files =
         QDir(BrokenListsDir).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
@@ -577,8 +564,7 @@ void ListsTest::brokenListRefused_data()
         QTest::newRow(qPrintable(f.fileName())) << f.absoluteFilePath();
 }
 
-void ListsTest::brokenListRefused()
-{
+void ListsTest::brokenListRefused() {
     QFETCH(QString, path);
     const QByteArray text = TestLists::bytes(path);
     QVERIFY(!text.isEmpty());
@@ -606,8 +592,7 @@ void ListsTest::brokenListRefused()
     QCOMPARE(TestLists::files(scratch.path()), QStringList());
 }
 
-void ListsTest::streamingReaderMatchesWholeText_data()
-{
+void ListsTest::streamingReaderMatchesWholeText_data() {
     QTest::addColumn<qint64>("chunk");
     QTest::newRow("1 byte") << qint64(1);
     QTest::newRow("2 bytes") << qint64(2);
@@ -615,8 +600,7 @@ void ListsTest::streamingReaderMatchesWholeText_data()
     QTest::newRow("4 KiB") << qint64(4096);
 }
 
-void ListsTest::streamingReaderMatchesWholeText()
-{
+void ListsTest::streamingReaderMatchesWholeText() {
     QFETCH(qint64, chunk);
     QList<QuestionRecord> records = TestLists::records(300);
     records[17].question = QStringLiteral("Perch\u00e9 il \u20ac, e non la lira?");
@@ -633,8 +617,7 @@ void ListsTest::streamingReaderMatchesWholeText()
 
 // The list file is deciphered and read one 64 KiB block at a time: records,
 // a long record and a fault all fall across block boundaries.
-void ListsTest::encipheredWriterMatchesWholeText()
-{
+void ListsTest::encipheredWriterMatchesWholeText() {
     // Blocks of the writer: none, part of one, many, and a record longer
     // than a block; checked against an independent cipher. A list of some
     // megabytes is written in many pieces.
@@ -663,8 +646,7 @@ void ListsTest::encipheredWriterMatchesWholeText()
     QVERIFY_THROWS_EXCEPTION(ListError, ListFile::encipherList(large));
 }
 
-void ListsTest::encipheredReaderAcrossBlocks()
-{
+void ListsTest::encipheredReaderAcrossBlocks() {
     QList<QuestionRecord> records = TestLists::records(2000);
     records[700].question = QStringLiteral("Perch\u00e9 il \u20ac \u2013 e non la lira?");
     records[900].answers[1] = QString(150000, QLatin1Char('x')) + QStringLiteral("\u2019");
@@ -704,8 +686,7 @@ void ListsTest::encipheredReaderAcrossBlocks()
 // The texts of a record are read into one allocation; each must still behave
 // as a string of its own: null-terminated, and changed without touching the
 // others, also once the others are gone.
-void ListsTest::recordTextsAreSeparateStrings()
-{
+void ListsTest::recordTextsAreSeparateStrings() {
     QList<QuestionRecord> list =
         ListText::parseList("\"Qual \xe8?\",\"uno\",\"\",\"tre\",\"quattro\",1,2\r\n");
     QCOMPARE(list.size(), 1);
@@ -731,8 +712,7 @@ void ListsTest::recordTextsAreSeparateStrings()
 }
 
 // A number as typed in a field.
-void ListsTest::fieldValue_data()
-{
+void ListsTest::fieldValue_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
     QTest::newRow("number") << QStringLiteral("27") << 27.0;
@@ -744,8 +724,7 @@ void ListsTest::fieldValue_data()
     QTest::newRow("text") << QStringLiteral("abc") << 0.0;
 }
 
-void ListsTest::fieldValue()
-{
+void ListsTest::fieldValue() {
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(ListFields::Val(text), value);
@@ -753,8 +732,7 @@ void ListsTest::fieldValue()
 
 // ------------------------------------------------------ list files, working copy
 
-void ListsTest::listFileInteroperatesWithStandardRc4()
-{
+void ListsTest::listFileInteroperatesWithStandardRc4() {
     const QString dir = freshDir();
     const ScratchDir scratch(dir + QStringLiteral("/scratch"));
     QList<QuestionRecord> records = TestLists::records(40);
@@ -778,8 +756,7 @@ void ListsTest::listFileInteroperatesWithStandardRc4()
     QCOMPARE(TestLists::files(scratch.path()), QStringList());
 }
 
-void ListsTest::convertToWorkingCopy_data()
-{
+void ListsTest::convertToWorkingCopy_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("expectedSize");
     QTest::newRow("0 bytes") << 0 << 0;
@@ -789,8 +766,7 @@ void ListsTest::convertToWorkingCopy_data()
     QTest::newRow("64 KiB + 1") << 65537 << 65537;
 }
 
-void ListsTest::convertToWorkingCopy()
-{
+void ListsTest::convertToWorkingCopy() {
     QFETCH(int, size);
     QFETCH(int, expectedSize);
 
@@ -810,16 +786,14 @@ void ListsTest::convertToWorkingCopy()
     QCOMPARE(fileMode(scratch.workingCopy()), 0600);
 }
 
-void ListsTest::convertInPlace_data()
-{
+void ListsTest::convertInPlace_data() {
     QTest::addColumn<int>("size");
     QTest::newRow("1 byte") << 1;
     QTest::newRow("2 bytes") << 2;
     QTest::newRow("1000 bytes") << 1000;
 }
 
-void ListsTest::convertInPlace()
-{
+void ListsTest::convertInPlace() {
     QFETCH(int, size);
     const ScratchDir scratch(freshDir());
     const QByteArray data = randomBytes(size, 5);
@@ -838,8 +812,7 @@ void ListsTest::convertInPlace()
     QVERIFY(TestLists::bytes(scratch.workingCopy()) == data);
 }
 
-void ListsTest::convertMissingInputFails()
-{
+void ListsTest::convertMissingInputFails() {
     const QString dir = freshDir();
     const ScratchDir scratch(dir + QStringLiteral("/scratch"));
     const QString missing = dir + QStringLiteral("/assente.dom");
@@ -852,8 +825,7 @@ void ListsTest::convertMissingInputFails()
     QVERIFY(!QFileInfo::exists(missing));
 }
 
-void ListsTest::convertReplacesEarlierWorkingCopy()
-{
+void ListsTest::convertReplacesEarlierWorkingCopy() {
     // A working copy left by an interrupted run is replaced outright, never
     // written over in part.
     const QString dir = freshDir();
@@ -870,8 +842,7 @@ void ListsTest::convertReplacesEarlierWorkingCopy()
 
 // ------------------------------------------------------ atomic replacement
 
-void ListsTest::readAndWriteFailAtEveryStep()
-{
+void ListsTest::readAndWriteFailAtEveryStep() {
     // A change reads the list and writes the new one. Whichever file step
     // fails, the list is the old one or the complete new one, and no scratch
     // file remains.
@@ -926,8 +897,7 @@ void ListsTest::readAndWriteFailAtEveryStep()
     }
 }
 
-void ListsTest::replaceAtomicallyFailsCleanly_data()
-{
+void ListsTest::replaceAtomicallyFailsCleanly_data() {
     // Real failures inside the replacement: the temporary file cannot be
     // created, or the data cannot be written (buffered and written on
     // commit, or written at once).
@@ -938,8 +908,7 @@ void ListsTest::replaceAtomicallyFailsCleanly_data()
     QTest::newRow("write fails at once") << QStringLiteral("size") << (1 << 20);
 }
 
-void ListsTest::replaceAtomicallyFailsCleanly()
-{
+void ListsTest::replaceAtomicallyFailsCleanly() {
     QFETCH(QString, fault);
     QFETCH(int, newSize);
 
@@ -983,8 +952,7 @@ void ListsTest::replaceAtomicallyFailsCleanly()
 
 // ------------------------------------------------------ scratch directories
 
-void ListsTest::acquireTwiceGivesSeparateDirectories()
-{
+void ListsTest::acquireTwiceGivesSeparateDirectories() {
     const QString base = freshDir() + QStringLiteral("/base");
     std::optional<ScratchDir> first(ScratchDir::acquire(base));
     const ScratchDir second = ScratchDir::acquire(base);
@@ -996,8 +964,8 @@ void ListsTest::acquireTwiceGivesSeparateDirectories()
         QVERIFY(QFileInfo(s->path()).fileName().startsWith(QStringLiteral("editor-")));
         QCOMPARE(QFileInfo(s->path()).absolutePath(), QFileInfo(base).absoluteFilePath());
         QCOMPARE(fileMode(s->path()), 0700);
-        const QStringList locks = QDir(s->path()).entryList({QStringLiteral("*.lock")},
-                                                            QDir::Files | QDir::Hidden);
+        const QStringList locks =
+            QDir(s->path()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
         QCOMPARE(locks.size(), 1);
         QCOMPARE(fileMode(s->file(locks[0])), 0600);
     }
@@ -1013,8 +981,7 @@ void ListsTest::acquireTwiceGivesSeparateDirectories()
     QVERIFY(third.path() != second.path());
 }
 
-void ListsTest::renameAcrossFileSystems()
-{
+void ListsTest::renameAcrossFileSystems() {
     // The working copy may have to move to a directory on another file
     // system (the tool directory); rename(2) cannot do that by itself.
     QTemporaryDir shm(QStringLiteral("/dev/shm/quorvo-test-XXXXXX"));
@@ -1036,15 +1003,13 @@ public:
     QByteArray readAll(const QString& path) override { return FileOps::readAll(path).chopped(1); }
 };
 
-void ListsTest::renameAcrossFileSystemsFails_data()
-{
+void ListsTest::renameAcrossFileSystemsFails_data() {
     QTest::addColumn<bool>("shortRead"); // else the write fails
     QTest::newRow("source read in part") << true;
     QTest::newRow("target write beyond the size limit") << false;
 }
 
-void ListsTest::renameAcrossFileSystemsFails()
-{
+void ListsTest::renameAcrossFileSystemsFails() {
     // Either way the source stays whole and the target as it was: no
     // partial copy, and nothing lost.
     QFETCH(bool, shortRead);
@@ -1075,8 +1040,7 @@ void ListsTest::renameAcrossFileSystemsFails()
     QCOMPARE(TestLists::files(shm.path()), QStringList{QStringLiteral("a.s")});
 }
 
-void ListsTest::scratchFilesAreOwnerOnly()
-{
+void ListsTest::scratchFilesAreOwnerOnly() {
     // Modes are set explicitly, not left to the umask.
     const mode_t savedMask = ::umask(0);
     const QString dir = freshDir();
@@ -1104,8 +1068,7 @@ void ListsTest::scratchFilesAreOwnerOnly()
     QCOMPARE(TestLists::files(scratch.path()), QStringList());
 }
 
-void ListsTest::plantedSymlinkIsNotFollowed()
-{
+void ListsTest::plantedSymlinkIsNotFollowed() {
     const QString dir = freshDir();
     const ScratchDir scratch(dir + QStringLiteral("/scratch"));
     const QString victim = dir + QStringLiteral("/altrui.txt");

@@ -50,8 +50,7 @@ struct Layout {
 
 // Runs a program to its end within timeoutMs; returns its exit code, or -1.
 int run(const QString& program, const QStringList& args, QString* output = nullptr,
-        int timeoutMs = 30000)
-{
+        int timeoutMs = 30000) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
@@ -67,21 +66,20 @@ int run(const QString& program, const QStringList& args, QString* output = nullp
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-Layout readLayout(const QString& pdf)
-{
+Layout readLayout(const QString& pdf) {
     Layout layout;
     QString xml;
     if (run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")},
             &xml) != 0)
         return layout;
-    static const QRegularExpression tag(QStringLiteral(
-        "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "
-        "yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression tag(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "
+                       "yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (auto it = tag.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
         if (!m.captured(1).isEmpty()) {
-            layout.pages.append(QSizeF(m.captured(1).toDouble() / PtPerMm,
-                                       m.captured(2).toDouble() / PtPerMm));
+            layout.pages.append(
+                QSizeF(m.captured(1).toDouble() / PtPerMm, m.captured(2).toDouble() / PtPerMm));
         } else {
             layout.words.append(Word{int(layout.pages.size()), m.captured(3).toDouble() / PtPerMm,
                                      m.captured(4).toDouble() / PtPerMm,
@@ -92,21 +90,20 @@ Layout readLayout(const QString& pdf)
     return layout;
 }
 
-const Word* find(const Layout& layout, const QString& text, int page = 0)
-{
+const Word* find(const Layout& layout, const QString& text, int page = 0) {
     for (const Word& w : layout.words)
         if (w.text == text && (page == 0 || w.page == page))
             return &w;
     return nullptr;
 }
 
-void checkSheet(const QString& pdf)
-{
+void checkSheet(const QString& pdf) {
     const Layout layout = readLayout(pdf);
     QCOMPARE(layout.pages.size(), 3);
     for (const QSizeF& page : layout.pages) {
-        QVERIFY2(qAbs(page.width() - 210) < 1 && qAbs(page.height() - 297) < 1,
-                 qPrintable(QStringLiteral("page %1 x %2 mm").arg(page.width()).arg(page.height())));
+        QVERIFY2(
+            qAbs(page.width() - 210) < 1 && qAbs(page.height() - 297) < 1,
+            qPrintable(QStringLiteral("page %1 x %2 mm").arg(page.width()).arg(page.height())));
     }
     const auto near = [](double actual, double expected) {
         return qAbs(actual - expected) <= Tolerance;
@@ -136,10 +133,10 @@ void checkSheet(const QString& pdf)
     const Word* thirteenth = find(layout, QStringLiteral("13."));
     QVERIFY(thirteenth);
     QCOMPARE(thirteenth->page, 2);
-    QVERIFY2(near(thirteenth->x0, 32) && near(thirteenth->y0, 20),
-             qPrintable(QStringLiteral("question 13 at %1, %2 mm")
-                            .arg(thirteenth->x0)
-                            .arg(thirteenth->y0)));
+    QVERIFY2(
+        near(thirteenth->x0, 32) && near(thirteenth->y0, 20),
+        qPrintable(
+            QStringLiteral("question 13 at %1, %2 mm").arg(thirteenth->x0).arg(thirteenth->y0)));
     const Word* last = find(layout, QStringLiteral("30."));
     QVERIFY(last);
     QCOMPARE(last->page, 3);
@@ -147,8 +144,7 @@ void checkSheet(const QString& pdf)
 }
 
 // Runs action on the modal dialog that the next exec() shows.
-void onModalDialog(std::function<void(frmExPrint*)> action)
-{
+void onModalDialog(std::function<void(frmExPrint*)> action) {
     QTimer::singleShot(0, [action] {
         auto* dialog = qobject_cast<frmExPrint*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -183,8 +179,7 @@ private:
     QString m_list;
 };
 
-QString TestPrintSystem::bringUpQueue()
-{
+QString TestPrintSystem::bringUpQueue() {
     if (geteuid() != 0)
         return QStringLiteral("cupsd and the cups-pdf backend need root");
     const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
@@ -264,8 +259,7 @@ QString TestPrintSystem::bringUpQueue()
     return {};
 }
 
-void TestPrintSystem::initTestCase()
-{
+void TestPrintSystem::initTestCase() {
     QVERIFY(m_work.isValid());
     const QString reason = bringUpQueue();
     if (!reason.isEmpty())
@@ -276,8 +270,7 @@ void TestPrintSystem::initTestCase()
     TestLists::writeList(m_list, TestLists::records(30));
 }
 
-void TestPrintSystem::cleanupTestCase()
-{
+void TestPrintSystem::cleanupTestCase() {
     if (m_cupsd.state() != QProcess::NotRunning) {
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(10000)) {
@@ -289,25 +282,22 @@ void TestPrintSystem::cleanupTestCase()
         QFile::remove(m_instanceConf);
 }
 
-void TestPrintSystem::open(Form1& window, ScriptedDialogs& dialogs, const QString& list)
-{
+void TestPrintSystem::open(Form1& window, ScriptedDialogs& dialogs, const QString& list) {
     dialogs.answerText(list);
     window.carica_Click();
     QCOMPARE(window.ui().Text1->text(), QStringLiteral("30"));
     dialogs.clear();
 }
 
-void TestPrintSystem::printThroughCupsQueue()
-{
+void TestPrintSystem::printThroughCupsQueue() {
     ScratchDir scratch(m_work.filePath(QStringLiteral("scratch")));
     ScratchDir tools(m_work.filePath(QStringLiteral("tools")));
     ScriptedDialogs dialogs;
     Form1 window(dialogs, scratch, tools);
     open(window, dialogs, m_list);
 
-    onModalDialog([](frmExPrint* dialog) {
-        QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton);
-    });
+    onModalDialog(
+        [](frmExPrint* dialog) { QTest::mouseClick(dialog->ui().cmdStampa, Qt::LeftButton); });
     window.stampas_Click();
     QVERIFY2(dialogs.shown().isEmpty(),
              qPrintable(dialogs.shown().isEmpty() ? QString() : dialogs.shown()[0].text));
@@ -339,8 +329,7 @@ void TestPrintSystem::printThroughCupsQueue()
     checkSheet(pdf);
 }
 
-void TestPrintSystem::saveAsPdf()
-{
+void TestPrintSystem::saveAsPdf() {
     ScratchDir scratch(m_work.filePath(QStringLiteral("scratch2")));
     ScratchDir tools(m_work.filePath(QStringLiteral("tools2")));
     ScriptedDialogs dialogs;
@@ -359,8 +348,7 @@ void TestPrintSystem::saveAsPdf()
     checkSheet(pdf);
 }
 
-void TestPrintSystem::classroomSheetThroughTheQueue()
-{
+void TestPrintSystem::classroomSheetThroughTheQueue() {
     // 30 questions, some with answers too long for their column.
     QList<QuestionRecord> records = TestLists::records(30);
     for (int n = 0; n < 30; n += 3) {
@@ -451,7 +439,11 @@ void TestPrintSystem::classroomSheetThroughTheQueue()
                 QVERIFY2(a.x1 <= b.x0 + 0.2,
                          qPrintable(QStringLiteral("page %1: \"%2\" (to %3 mm) runs into \"%4\" "
                                                    "(from %5 mm)")
-                                        .arg(page).arg(a.text).arg(a.x1).arg(b.text).arg(b.x0)));
+                                        .arg(page)
+                                        .arg(a.text)
+                                        .arg(a.x1)
+                                        .arg(b.text)
+                                        .arg(b.x0)));
         }
     }
     QFile::copy(pdf, m_work.filePath(QStringLiteral("classe.pdf")));
@@ -459,26 +451,28 @@ void TestPrintSystem::classroomSheetThroughTheQueue()
         QFile::copy(pdf, qEnvironmentVariable("QUORVO_KEEP_PDF"));
 }
 
-void TestPrintSystem::queueThatCannotTakeTheSheet_data()
-{
+void TestPrintSystem::queueThatCannotTakeTheSheet_data() {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("restart");
     QTest::addColumn<QString>("state");
-    QTest::newRow("rejecting") << "cupsreject" << "cupsaccept" << "non accetta lavori";
-    QTest::newRow("stopped") << "cupsdisable" << "cupsenable" << "è ferma";
+    QTest::newRow("rejecting") << "cupsreject"
+                               << "cupsaccept"
+                               << "non accetta lavori";
+    QTest::newRow("stopped") << "cupsdisable"
+                             << "cupsenable"
+                             << "è ferma";
 }
 
-void TestPrintSystem::queueThatCannotTakeTheSheet()
-{
+void TestPrintSystem::queueThatCannotTakeTheSheet() {
     QFETCH(QString, stop);
     QFETCH(QString, restart);
     QFETCH(QString, state);
     const QString socket = g_cupsDir + QStringLiteral("/cups.sock");
     const QString reason = QStringLiteral("Manutenzione in corso");
     QString out;
-    QVERIFY2(run(stop, {QStringLiteral("-h"), socket, QStringLiteral("-r"), reason, m_queue},
-                 &out) == 0,
-             qPrintable(out));
+    QVERIFY2(
+        run(stop, {QStringLiteral("-h"), socket, QStringLiteral("-r"), reason, m_queue}, &out) == 0,
+        qPrintable(out));
     const auto restartQueue = qScopeGuard([&] {
         run(restart, {QStringLiteral("-h"), socket, m_queue});
     });
@@ -534,8 +528,7 @@ void TestPrintSystem::queueThatCannotTakeTheSheet()
     QCOMPARE(jobsWaiting(), QString());
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // CUPS clients find our cupsd through this, read once at the first
     // request; so it is set before anything talks to CUPS.
     QTemporaryDir cupsDir(QStringLiteral("/tmp/qcups-XXXXXX"));

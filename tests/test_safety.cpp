@@ -121,7 +121,8 @@ void TestSafety::lockIsBesideTheListAndKeyedByFile() {
         QCOMPARE(ListLock::lockFileFor(list), path(QStringLiteral(".~lock.a.dom#")));
         QVERIFY(QFileInfo(ListLock::lockFileFor(list)).isFile());
         QCOMPARE(fileMode(ListLock::lockFileFor(list)) & 0044, 0044);
-        const std::optional<ListLock::Holder> holder = ListLock::holderOf(ListLock::lockFileFor(list));
+        const std::optional<ListLock::Holder> holder =
+            ListLock::holderOf(ListLock::lockFileFor(list));
         QVERIFY(holder);
         QCOMPARE(holder->pid, QCoreApplication::applicationPid());
         QVERIFY(!holder->account.isEmpty());
@@ -134,9 +135,10 @@ void TestSafety::lockIsBesideTheListAndKeyedByFile() {
                 ListLock second(other, 50);
                 QFAIL("a second lock on the same list");
             } catch (const ListError& e) {
-                QVERIFY2(e.message().contains(QStringLiteral("è in uso da %1 su questo computer (dalle ")
-                                                  .arg(holder->account)),
-                         qPrintable(e.message()));
+                QVERIFY2(
+                    e.message().contains(QStringLiteral("è in uso da %1 su questo computer (dalle ")
+                                             .arg(holder->account)),
+                    qPrintable(e.message()));
             }
         }
         // Another list is free.
@@ -405,12 +407,14 @@ void TestSafety::fullDiskAndSizeLimitSayWhatHappened() {
         }
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
-        QVERIFY2(message.contains(QStringLiteral("Il salvataggio della lista «l.dom» non è riuscito: "
-                                                 "il file supera la dimensione massima consentita")),
-                 qPrintable(message));
+        QVERIFY2(
+            message.contains(QStringLiteral("Il salvataggio della lista «l.dom» non è riuscito: "
+                                            "il file supera la dimensione massima consentita")),
+            qPrintable(message));
         QCOMPARE(bytes(list), before);
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("l.dom*")}, QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("l.dom")});
+        QCOMPARE(
+            QDir(m_dir->path()).entryList({QStringLiteral("l.dom*")}, QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("l.dom")});
     }
 }
 

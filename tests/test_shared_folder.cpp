@@ -28,14 +28,12 @@ using namespace TestLists;
 
 namespace {
 
-ino_t inodeOf(const QString& path)
-{
+ino_t inodeOf(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-void setAge(const QString& path, qint64 minutes)
-{
+void setAge(const QString& path, qint64 minutes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
     QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-minutes * 60),
@@ -76,24 +74,21 @@ private:
     QString settingsFile() const { return m_home.filePath("config/quorvo/quorvo-authoring.conf"); }
 };
 
-void TestSharedFolder::initTestCase()
-{
+void TestSharedFolder::initTestCase() {
     QVERIFY(m_home.isValid());
     qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toUtf8());
     ListLock::setNoticeHandler([this](const QString& m) { m_notices.append(m); });
 }
 
-void TestSharedFolder::init()
-{
+void TestSharedFolder::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_scratch.emplace(m_dir->filePath(QStringLiteral("scratch")));
     m_notices.clear();
     ListLock::setDefaultWaitMs(200);
 }
 
-void TestSharedFolder::cleanup()
-{
+void TestSharedFolder::cleanup() {
     ListLock::setDefaultWaitMs(2000);
     ListLock::setRefreshEveryMs(60 * 1000);
     QFile::remove(settingsFile());
@@ -104,8 +99,7 @@ void TestSharedFolder::cleanup()
 // A lock file as an editor on the computer AULA-3 leaves it: refused while
 // it is fresh, naming who holds it; taken over, saying so, once it has gone
 // unrefreshed for longer than any command takes.
-void TestSharedFolder::lockOfAnotherComputer_data()
-{
+void TestSharedFolder::lockOfAnotherComputer_data() {
     QTest::addColumn<int>("ageMinutes");
     QTest::addColumn<bool>("takenOver");
     QTest::newRow("fresh") << 1 << false;
@@ -113,8 +107,7 @@ void TestSharedFolder::lockOfAnotherComputer_data()
     QTest::newRow("left for an hour") << 60 << true;
 }
 
-void TestSharedFolder::lockOfAnotherComputer()
-{
+void TestSharedFolder::lockOfAnotherComputer() {
     QFETCH(int, ageMinutes);
     QFETCH(bool, takenOver);
     const QString list = path("storia.dom");
@@ -158,29 +151,27 @@ void TestSharedFolder::lockOfAnotherComputer()
     QVERIFY(!QFileInfo::exists(lockFile)); // ours went with the change
 }
 
-void TestSharedFolder::holderRefreshesItsLock()
-{
+void TestSharedFolder::holderRefreshesItsLock() {
     const QString list = path("lunga.dom");
     writeList(list, records(1));
     const ListLock lock(list);
     setAge(ListLock::lockFileFor(list), 60);
     ListLock::setRefreshEveryMs(0);
     ListLock::keepAlive();
-    const qint64 age = QFileInfo(ListLock::lockFileFor(list)).lastModified().secsTo(QDateTime::currentDateTime());
+    const qint64 age =
+        QFileInfo(ListLock::lockFileFor(list)).lastModified().secsTo(QDateTime::currentDateTime());
     QVERIFY2(age < 60, qPrintable(QString::number(age)));
 }
 
 // Whatever stands under the lock's name and is not a plain file is neither
 // followed nor removed: the change is refused and both stay as they were.
-void TestSharedFolder::lockFileThatIsNotAFileIsRefused_data()
-{
+void TestSharedFolder::lockFileThatIsNotAFileIsRefused_data() {
     QTest::addColumn<QString>("kind");
     for (const char* kind : {"link to a file", "dangling link", "folder", "fifo"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
-void TestSharedFolder::lockFileThatIsNotAFileIsRefused()
-{
+void TestSharedFolder::lockFileThatIsNotAFileIsRefused() {
     QFETCH(QString, kind);
     const QString list = path("l.dom");
     writeList(list, records(2));
@@ -199,7 +190,8 @@ void TestSharedFolder::lockFileThatIsNotAFileIsRefused()
         QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0644), 0);
 
     try {
-        ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.clear(); });
+        ListChange::apply(*m_scratch, list, std::nullopt,
+                          [](QList<QuestionRecord>& r) { r.clear(); });
         QFAIL("changed a list whose lock file is not a file");
     } catch (const ListError& e) {
         QVERIFY2(e.message().contains("non è un file normale"), qPrintable(e.message()));
@@ -212,20 +204,24 @@ void TestSharedFolder::lockFileThatIsNotAFileIsRefused()
 
 // Every kind of change keeps the list as it was, once: the very file (a
 // second name of it, not a copy), its command and its questions.
-void TestSharedFolder::eachChangeKeepsOneVersion_data()
-{
+void TestSharedFolder::eachChangeKeepsOneVersion_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("command");
-    QTest::newRow("save") << "save" << "Salva domanda 2";
-    QTest::newRow("undo") << "undo" << "Annulla: Salva domanda 2";
-    QTest::newRow("new list over it") << "new" << "Nuova lista";
-    QTest::newRow("remove duplicates") << "dedupe" << "Elimina doppioni";
-    QTest::newRow("merge") << "merge" << "Unisci con «altra.dom»";
-    QTest::newRow("import") << "import" << "Importa da domande.csv";
+    QTest::newRow("save") << "save"
+                          << "Salva domanda 2";
+    QTest::newRow("undo") << "undo"
+                          << "Annulla: Salva domanda 2";
+    QTest::newRow("new list over it") << "new"
+                                      << "Nuova lista";
+    QTest::newRow("remove duplicates") << "dedupe"
+                                       << "Elimina doppioni";
+    QTest::newRow("merge") << "merge"
+                           << "Unisci con «altra.dom»";
+    QTest::newRow("import") << "import"
+                            << "Importa da domande.csv";
 }
 
-void TestSharedFolder::eachChangeKeepsOneVersion()
-{
+void TestSharedFolder::eachChangeKeepsOneVersion() {
     QFETCH(QString, change);
     QFETCH(QString, command);
     const QString list = path("l.dom");
@@ -236,8 +232,9 @@ void TestSharedFolder::eachChangeKeepsOneVersion()
     QCOMPARE(ListVersions::versions(list).size(), 0);
 
     if (change == "save")
-        ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeAt(1); },
-                          "Salva domanda 2");
+        ListChange::apply(
+            *m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeAt(1); },
+            "Salva domanda 2");
     else if (change == "undo")
         ListChange::restore(*m_scratch, list, ListFingerprint::of(before),
                             ListFile::encipherList(records(1)), "Annulla: Salva domanda 2");
@@ -267,14 +264,14 @@ void TestSharedFolder::eachChangeKeepsOneVersion()
     QCOMPARE(files(m_scratch->path()), QStringList());
 }
 
-void TestSharedFolder::restoringGivesTheVersionBack()
-{
+void TestSharedFolder::restoringGivesTheVersionBack() {
     const QString list = path("l.dom");
     writeList(list, records(5));
     QList<QByteArray> states{bytes(list)};
     for (int k = 0; k < 3; ++k) {
-        ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeLast(); },
-                          QString("Cancella domanda %1").arg(5 - k));
+        ListChange::apply(
+            *m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeLast(); },
+            QString("Cancella domanda %1").arg(5 - k));
         states.append(bytes(list));
     }
     QList<ListVersions::Version> versions = ListVersions::versions(list);
@@ -296,19 +293,18 @@ void TestSharedFolder::restoringGivesTheVersionBack()
 
 // A version whose file was cut, replaced or is not a file any more is never
 // restored.
-void TestSharedFolder::damagedVersionIsRefused_data()
-{
+void TestSharedFolder::damagedVersionIsRefused_data() {
     QTest::addColumn<QString>("damage");
     for (const char* d : {"truncated", "same size, not a list", "another list", "missing"})
         QTest::newRow(d) << QString::fromLatin1(d);
 }
 
-void TestSharedFolder::damagedVersionIsRefused()
-{
+void TestSharedFolder::damagedVersionIsRefused() {
     QFETCH(QString, damage);
     const QString list = path("l.dom");
     writeList(list, records(4));
-    ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeLast(); });
+    ListChange::apply(*m_scratch, list, std::nullopt,
+                      [](QList<QuestionRecord>& r) { r.removeLast(); });
     const ListVersions::Version v = ListVersions::versions(list).value(0);
     const QByteArray kept = bytes(v.file);
     QFile::remove(v.file); // a new file: the list's old name keeps its bytes
@@ -329,16 +325,16 @@ void TestSharedFolder::damagedVersionIsRefused()
     }
 }
 
-void TestSharedFolder::boundDropsTheOldest()
-{
+void TestSharedFolder::boundDropsTheOldest() {
     QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
     writeBytes(settingsFile(), "[Versioni]\nmassimo=3\n");
     QCOMPARE(ListVersions::limits().maxVersions, 3);
     const QString list = path("l.dom");
     writeList(list, records(6));
     for (int k = 1; k <= 5; ++k)
-        ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeLast(); },
-                          QString("Cambio %1").arg(k));
+        ListChange::apply(
+            *m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeLast(); },
+            QString("Cambio %1").arg(k));
     const QList<ListVersions::Version> versions = ListVersions::versions(list);
     QStringList commands;
     for (const ListVersions::Version& v : versions)
@@ -350,26 +346,27 @@ void TestSharedFolder::boundDropsTheOldest()
 
 // A link planted in place of the history folder is never written through:
 // the versions go to the per-user folder instead.
-void TestSharedFolder::historyFolderThatIsALinkIsNotFollowed()
-{
+void TestSharedFolder::historyFolderThatIsALinkIsNotFollowed() {
     const QString list = path("l.dom");
     writeList(list, records(2));
     QVERIFY(QDir().mkdir(path("altrove")));
     QVERIFY(QFile::link(path("altrove"), path(".quorvo-versioni")));
-    ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.removeLast(); });
-    QCOMPARE(QDir(path("altrove")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    ListChange::apply(*m_scratch, list, std::nullopt,
+                      [](QList<QuestionRecord>& r) { r.removeLast(); });
+    QCOMPARE(
+        QDir(path("altrove")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
     const QList<ListVersions::Version> versions = ListVersions::versions(list);
     QCOMPARE(versions.size(), 1);
     QVERIFY2(versions[0].file.startsWith(m_home.filePath("data/quorvo-authoring/versioni/")),
              qPrintable(versions[0].file));
-    QCOMPARE(ListVersions::read(*m_scratch, versions[0]).size(), QFileInfo(versions[0].file).size());
+    QCOMPARE(ListVersions::read(*m_scratch, versions[0]).size(),
+             QFileInfo(versions[0].file).size());
 }
 
 // A change that does not happen leaves no version, and one whose version
 // cannot be kept does not happen.
-void TestSharedFolder::failedChangeKeepsNoVersion()
-{
+void TestSharedFolder::failedChangeKeepsNoVersion() {
     const QString list = path("l.dom");
     writeList(list, records(2));
     const QByteArray before = bytes(list);
@@ -383,7 +380,8 @@ void TestSharedFolder::failedChangeKeepsNoVersion()
     QCOMPARE(bytes(list), before);
     QCOMPARE(ListVersions::versions(list).size(), 0);
 
-    QCOMPARE(QDir(path(".quorvo-versioni/l.dom")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(path(".quorvo-versioni/l.dom")).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
 
     // The history folder is a file: no version can be kept beside the list,
     // and the per-user folder cannot be made either.
@@ -393,7 +391,8 @@ void TestSharedFolder::failedChangeKeepsNoVersion()
     writeBytes(m_home.filePath("blocco"), "");
     qputenv("XDG_DATA_HOME", m_home.filePath("blocco").toUtf8());
     try {
-        ListChange::apply(*m_scratch, list, std::nullopt, [](QList<QuestionRecord>& r) { r.clear(); });
+        ListChange::apply(*m_scratch, list, std::nullopt,
+                          [](QList<QuestionRecord>& r) { r.clear(); });
         qputenv("XDG_DATA_HOME", dataHome);
         QFAIL("changed a list whose version could not be kept");
     } catch (const ListError& e) {

@@ -33,8 +33,7 @@ struct Sheet {
     QTemporaryDir dir;
     QString workingCopy = dir.filePath(QStringLiteral("789787845893s.tmp"));
 
-    explicit Sheet(float charWidth = 1.5f)
-    {
+    explicit Sheet(float charWidth = 1.5f) {
         device.charWidth = charWidth;
         QImage picture(100, 100, QImage::Format_RGB888);
         picture.fill(Qt::blue);
@@ -42,23 +41,19 @@ struct Sheet {
         sheet.Today = QDate(2002, 12, 2);
         sheet.SetupPage();
     }
-    void writeList(int questions)
-    {
+    void writeList(int questions) {
         writeText(ListText::formatList(TestLists::records(questions)));
     }
-    void writeText(const QByteArray& text)
-    {
+    void writeText(const QByteArray& text) {
         QFile f(workingCopy);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    bool print(double limit, const QuestionSheet::Options& options = QuestionSheet::Options())
-    {
+    bool print(double limit, const QuestionSheet::Options& options = QuestionSheet::Options()) {
         device.log.clear();
         return sheet.PrintSheet(limit, Title, &logo, workingCopy, options);
     }
-    QStringList body() const
-    {
+    QStringList body() const {
         QStringList out = device.only({"text", "newpage"});
         out.erase(out.begin(), out.begin() + 2); // title and date
         return out;
@@ -67,8 +62,7 @@ struct Sheet {
 
 // The body as it must be: questionsOnFirst on the first page from 50,
 // questionsOnFurther on every further page from 20, four lines of step each.
-QStringList expectedBody(int questions, int questionsOnFirst, int questionsOnFurther, float step)
-{
+QStringList expectedBody(int questions, int questionsOnFirst, int questionsOnFurther, float step) {
     QStringList out;
     int onPage = 0;
     float top = 50;
@@ -125,48 +119,39 @@ private Q_SLOTS:
     void printerFailureAtEnd_abandonsAndPassesOn();
 };
 
-void TestSheet::setupPage_a4PortraitWithMargins()
-{
+void TestSheet::setupPage_a4PortraitWithMargins() {
     Sheet s;
     QCOMPARE(s.device.only({"paper", "orientation"}), (QStringList{"paper 9", "orientation 1"}));
     QCOMPARE(s.sheet.MarginLeft, 15.0f);
     QCOMPARE(s.sheet.TextAreaWidth, 180.0f);
 }
 
-void TestSheet::heading_callsInOrder()
-{
+void TestSheet::heading_callsInOrder() {
     Sheet s;
     s.writeList(0);
     QVERIFY(s.print(10));
     const QString date = QuestionSheet::formatDate(QDate(2002, 12, 2));
     const QString dateX = RecordingPrinterDevice::num(195 - 1.5 * date.size());
     const QStringList expected = {
-        "picture @15,12 size=26.45833x26.45833",
-        "font.italic 0", "font.bold 1", "font.size 20", "font.name Tahoma",
-        "x 44", "y 24", "text \"" + Title + "\" @44,24",
-        "font.italic 1", "font.size 10",
-        "y 34", "x " + dateX, "text \"" + date + "\" @" + dateX + ",34",
-        "drawstyle 0", "drawwidth 1",
-        "box 15,40 -> 195,40", "x 195", "y 40",
-        "box 15,41 -> 195,41", "x 195", "y 41",
+        "picture @15,12 size=26.45833x26.45833", "font.italic 0", "font.bold 1", "font.size 20",
+        "font.name Tahoma", "x 44", "y 24", "text \"" + Title + "\" @44,24", "font.italic 1",
+        "font.size 10", "y 34", "x " + dateX, "text \"" + date + "\" @" + dateX + ",34",
+        "drawstyle 0", "drawwidth 1", "box 15,40 -> 195,40", "x 195", "y 40", "box 15,41 -> 195,41",
+        "x 195", "y 41",
         // The body font, then the document ends: no question at all.
-        "font.bold 0", "font.italic 0", "font.size 8", "font.size 8",
-        "enddoc"};
+        "font.bold 0", "font.italic 0", "font.size 8", "font.size 8", "enddoc"};
     QCOMPARE(s.device.log, expected);
     QCOMPARE(s.sheet.LineStep, 4.5f);
 }
 
-void TestSheet::date_usesSystemLanguage()
-{
+void TestSheet::date_usesSystemLanguage() {
     // main() runs the test with an Italian system language.
     QCOMPARE(QuestionSheet::formatDate(QDate(2002, 12, 2)),
              QStringLiteral("lunedì, 02 dicembre 2002"));
-    QCOMPARE(QuestionSheet::formatDate(QDate(2024, 3, 9)),
-             QStringLiteral("sabato, 09 marzo 2024"));
+    QCOMPARE(QuestionSheet::formatDate(QDate(2024, 3, 9)), QStringLiteral("sabato, 09 marzo 2024"));
 }
 
-void TestSheet::body_linesAndPageBreaks_data()
-{
+void TestSheet::body_linesAndPageBreaks_data() {
     QTest::addColumn<float>("charWidth");
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("onFirst");
@@ -179,8 +164,7 @@ void TestSheet::body_linesAndPageBreaks_data()
     QTest::newRow("step 3, 45 questions") << 1.0f << 45 << 19 << 21;
 }
 
-void TestSheet::body_linesAndPageBreaks()
-{
+void TestSheet::body_linesAndPageBreaks() {
     QFETCH(float, charWidth);
     QFETCH(int, questions);
     QFETCH(int, onFirst);
@@ -196,8 +180,7 @@ void TestSheet::body_linesAndPageBreaks()
     QVERIFY(s.dialogs.shown().isEmpty());
 }
 
-void TestSheet::questionLimit_data()
-{
+void TestSheet::questionLimit_data() {
     QTest::addColumn<double>("limit");
     QTest::addColumn<int>("printed");
     QTest::newRow("0: heading only") << 0.0 << 0;
@@ -208,8 +191,7 @@ void TestSheet::questionLimit_data()
     QTest::newRow("negative") << -3.0 << 0;
 }
 
-void TestSheet::questionLimit()
-{
+void TestSheet::questionLimit() {
     QFETCH(double, limit);
     QFETCH(int, printed);
     Sheet s;
@@ -220,8 +202,7 @@ void TestSheet::questionLimit()
     QCOMPARE(s.device.log.last(), QStringLiteral("enddoc"));
 }
 
-void TestSheet::longTexts_cutToTheirColumn_data()
-{
+void TestSheet::longTexts_cutToTheirColumn_data() {
     QTest::addColumn<int>("field"); // 0 the question, 1..4 answers A..D
     QTest::addColumn<int>("length");
     QTest::addColumn<QStringList>("printed"); // the text's own calls
@@ -243,8 +224,7 @@ void TestSheet::longTexts_cutToTheirColumn_data()
         << 3 << 14 << QStringList{"text \"C. " + QString(14, 'w') + "\" @37,59"};
 }
 
-void TestSheet::longTexts_cutToTheirColumn()
-{
+void TestSheet::longTexts_cutToTheirColumn() {
     QFETCH(int, field);
     QFETCH(int, length);
     QFETCH(QStringList, printed);
@@ -287,8 +267,7 @@ struct MeasuringDevice : QtPrinterDevice {
     };
     QList<Printed> printed;
     using QtPrinterDevice::QtPrinterDevice;
-    void printText(const QString& text) override
-    {
+    void printText(const QString& text) override {
         printed.append({text, currentX(), currentX() + textWidth(text), fontSize()});
         QtPrinterDevice::printText(text);
     }
@@ -296,8 +275,7 @@ struct MeasuringDevice : QtPrinterDevice {
 
 } // namespace
 
-void TestSheet::realFont_answersEndBeforeTheNextColumn()
-{
+void TestSheet::realFont_answersEndBeforeTheNextColumn() {
     registerApplicationFonts();
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
@@ -333,7 +311,10 @@ void TestSheet::realFont_answersEndBeforeTheNextColumn()
         return device.printed[2 + 6 * (question - 1) + 1 + index];
     };
     const auto where = [&](const MeasuringDevice::Printed& a) {
-        return QStringLiteral("%1 ends at %2 mm in %3 pt").arg(a.text).arg(a.right + offset).arg(a.size);
+        return QStringLiteral("%1 ends at %2 mm in %3 pt")
+            .arg(a.text)
+            .arg(a.right + offset)
+            .arg(a.size);
     };
     // Too wide even at 6 points: cut with an ellipsis before 63 mm.
     for (const int index : {0, 2}) {
@@ -360,8 +341,7 @@ void TestSheet::realFont_answersEndBeforeTheNextColumn()
 namespace {
 
 // The texts printed after the nth "newpage" of a log, up to the next one.
-QStringList textsOfPage(const QStringList& log, int page)
-{
+QStringList textsOfPage(const QStringList& log, int page) {
     QStringList out;
     int current = 1;
     for (const QString& line : log) {
@@ -373,15 +353,13 @@ QStringList textsOfPage(const QStringList& log, int page)
     return out;
 }
 
-QString textOf(const QString& logLine)
-{
+QString textOf(const QString& logLine) {
     return logLine.section(QLatin1Char('"'), 1, -2);
 }
 
 } // namespace
 
-void TestSheet::longTitle_keepsItsSuffixOnTheSheet()
-{
+void TestSheet::longTitle_keepsItsSuffixOnTheSheet() {
     Sheet s;
     s.writeList(1);
     s.device.log.clear();
@@ -391,12 +369,11 @@ void TestSheet::longTitle_keepsItsSuffixOnTheSheet()
     QCOMPARE(sizes.first(), QStringLiteral("font.size 20"));
     QCOMPARE(sizes[sizes.size() - 2], QStringLiteral("font.size 12")); // then the date's 10
     const QString title = s.device.only({"text"}).first();
-    QCOMPARE(title, "text \"" + QString(86, QLatin1Char('T')) + QChar(0x2026) +
-                        " - Versione C\" @44,24");
+    QCOMPARE(title,
+             "text \"" + QString(86, QLatin1Char('T')) + QChar(0x2026) + " - Versione C\" @44,24");
 }
 
-void TestSheet::answerKey_rows()
-{
+void TestSheet::answerKey_rows() {
     Sheet s;
     QuestionRecord a = TestLists::record(QStringLiteral("Prima"), 2, 3);
     QuestionRecord b = TestLists::record(QStringLiteral("Seconda"), 4, 15);
@@ -415,17 +392,14 @@ void TestSheet::answerKey_rows()
     QStringList cells;
     for (const QString& line : key.mid(2))
         cells << textOf(line);
-    QCOMPARE(cells, (QStringList{"N.", "Risp.", "Diff.", "Premio",
-                                 "1.", "B", "3", "200 Euro",
-                                 "2.", "D", "15", "1.000.000 Euro",
-                                 "3.", "?", "20", ""}));
-    QCOMPARE(key[2 + 4], QStringLiteral("text \"1.\" @22,54.5"));   // ends at 25
+    QCOMPARE(cells, (QStringList{"N.", "Risp.", "Diff.", "Premio", "1.", "B", "3", "200 Euro", "2.",
+                                 "D", "15", "1.000.000 Euro", "3.", "?", "20", ""}));
+    QCOMPARE(key[2 + 4], QStringLiteral("text \"1.\" @22,54.5")); // ends at 25
     QCOMPARE(key[2 + 5], QStringLiteral("text \"B\" @28,54.5"));
     QCOMPARE(key[2 + 11], QStringLiteral("text \"1.000.000 Euro\" @51,59")); // ends at 72
 }
 
-void TestSheet::answerKey_pageCount_data()
-{
+void TestSheet::answerKey_pageCount_data() {
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("key");
     QTest::addColumn<double>("keyPages");
@@ -437,8 +411,7 @@ void TestSheet::answerKey_pageCount_data()
     QTest::newRow("310: a third") << 310 << true << 3.0;
 }
 
-void TestSheet::answerKey_pageCount()
-{
+void TestSheet::answerKey_pageCount() {
     QFETCH(int, questions);
     QFETCH(bool, key);
     QFETCH(double, keyPages);
@@ -462,8 +435,7 @@ void TestSheet::answerKey_pageCount()
              key ? std::min(questions, 1) + (questions - 1) / 48 : 0);
 }
 
-void TestSheet::versions_knownSeedGivesKnownOrder()
-{
+void TestSheet::versions_knownSeedGivesKnownOrder() {
     QCOMPARE(SheetShuffle(12345, 0).order(6), (QList<int>{2, 3, 4, 5, 0, 1}));
     SheetShuffle drawn(12345, 1);
     QCOMPARE(drawn.order(5), (QList<int>{0, 2, 3, 1, 4}));
@@ -475,8 +447,7 @@ void TestSheet::versions_knownSeedGivesKnownOrder()
     QCOMPARE(SheetShuffle(1, 0).order(0), QList<int>{});
 }
 
-void TestSheet::versions_everyQuestionOnceAndKeyFollows()
-{
+void TestSheet::versions_everyQuestionOnceAndKeyFollows() {
     Sheet s;
     QList<QuestionRecord> records;
     for (int n = 1; n <= 20; ++n)
@@ -494,8 +465,8 @@ void TestSheet::versions_everyQuestionOnceAndKeyFollows()
     QList<QList<int>> orders;
     for (int v = 0; v < 3; ++v) {
         const QString letter(QChar(u'A' + v));
-        const QStringList sheet = textsOfPage(s.device.log, 3 * v + 1) +
-                                  textsOfPage(s.device.log, 3 * v + 2);
+        const QStringList sheet =
+            textsOfPage(s.device.log, 3 * v + 1) + textsOfPage(s.device.log, 3 * v + 2);
         const QStringList key = textsOfPage(s.device.log, 3 * v + 3);
         QCOMPARE(textOf(sheet[0]), Title + " - Versione " + letter);
         QCOMPARE(textOf(key[0]), Title + " - Versione " + letter + " - Soluzioni");
@@ -514,8 +485,8 @@ void TestSheet::versions_everyQuestionOnceAndKeyFollows()
             const int row = 2 + 4 + 4 * (number - 1);
             QCOMPARE(textOf(key[row]), QString::number(number) + ".");
             const QString keyLetter = textOf(key[row + 1]);
-            QStringList answers = {textOf(sheet[i + 1]), textOf(sheet[i + 2]),
-                                   textOf(sheet[i + 3]), textOf(sheet[i + 4])};
+            QStringList answers = {textOf(sheet[i + 1]), textOf(sheet[i + 2]), textOf(sheet[i + 3]),
+                                   textOf(sheet[i + 4])};
             QString chosen;
             for (const QString& a : answers)
                 if (a.startsWith(keyLetter + ". "))
@@ -541,8 +512,7 @@ void TestSheet::versions_everyQuestionOnceAndKeyFollows()
     QCOMPARE(s.device.log, first);
 }
 
-void TestSheet::versions_oneIsTodaysSheet()
-{
+void TestSheet::versions_oneIsTodaysSheet() {
     Sheet s;
     s.writeList(30);
     QVERIFY(s.print(30));
@@ -555,8 +525,7 @@ void TestSheet::versions_oneIsTodaysSheet()
     QCOMPARE(s.body(), expectedBody(30, 12, 14, 4.5f));
 }
 
-void TestSheet::brokenList_printsNothing_data()
-{
+void TestSheet::brokenList_printsNothing_data() {
     QTest::addColumn<QByteArray>("text");
     const QByteArray good = ListText::formatList(TestLists::records(3));
     QTest::newRow("incomplete last record") << good + "\"Domanda\",\"a\",\"b\"\r\n";
@@ -564,8 +533,7 @@ void TestSheet::brokenList_printsNothing_data()
     QTest::newRow("missing working copy") << QByteArray("<none>");
 }
 
-void TestSheet::brokenList_printsNothing()
-{
+void TestSheet::brokenList_printsNothing() {
     QFETCH(QByteArray, text);
     Sheet s;
     if (text != "<none>")
@@ -579,20 +547,17 @@ void TestSheet::brokenList_printsNothing()
              qPrintable(messages[0].text));
 }
 
-void TestSheet::printerFailureAtEnd_abandonsAndPassesOn()
-{
+void TestSheet::printerFailureAtEnd_abandonsAndPassesOn() {
     Sheet s;
     s.writeList(3);
     s.device.log.clear();
     s.device.failOn(QStringLiteral("enddoc"), 1);
-    QVERIFY_THROWS_EXCEPTION(PrinterError,
-                             s.sheet.PrintSheet(3, Title, &s.logo, s.workingCopy));
+    QVERIFY_THROWS_EXCEPTION(PrinterError, s.sheet.PrintSheet(3, Title, &s.logo, s.workingCopy));
     QCOMPARE(s.device.log.last(), QStringLiteral("killdoc"));
     QVERIFY(s.dialogs.shown().isEmpty()); // the dialog reports it
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The date's names come from the system language.
     qputenv("LC_ALL", "it_IT.UTF-8");
     qputenv("LANG", "it_IT.UTF-8");

@@ -18,9 +18,9 @@ using namespace TestLists;
 
 namespace {
 
-QString s(const char* utf8) { return QString::fromUtf8(utf8); }
-
-
+QString s(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A temporary place with a scratch directory, a tool directory and lists.
 struct Place {
@@ -28,21 +28,18 @@ struct Place {
     std::optional<ScratchDir> scratch;
     std::optional<ScratchDir> toolDir;
 
-    Place()
-    {
+    Place() {
         scratch.emplace(dir.path() + s("/scratch"));
         toolDir.emplace(dir.path() + s("/tool"));
     }
-    QString list(const QString& name, const QList<QuestionRecord>& records)
-    {
+    QString list(const QString& name, const QList<QuestionRecord>& records) {
         const QString path = dir.path() + QLatin1Char('/') + name;
         writeList(path, records);
         return path;
     }
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
     // No plain text of a list, and no other scratch file, left behind.
-    bool clean() const
-    {
+    bool clean() const {
         return files(scratch->path()).isEmpty() && files(toolDir->path()).isEmpty();
     }
 };
@@ -75,13 +72,12 @@ private Q_SLOTS:
     void searchWalk();
 };
 
-void TestTools::removeDuplicates_data()
-{
+void TestTools::removeDuplicates_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("kept"); // positions that stay
 
-    QTest::newRow("three equal texts, first stays") << QStringList{s("A?"), s("A?"), s("A?")}
-                                                    << QList<int>{0};
+    QTest::newRow("three equal texts, first stays")
+        << QStringList{s("A?"), s("A?"), s("A?")} << QList<int>{0};
     QTest::newRow("repeats among others, order kept")
         << QStringList{s("Uno"), s("Due"), s("Uno"), s("Tre"), s("Due"), s("Quattro"), s("Uno")}
         << QList<int>{0, 1, 3, 5};
@@ -92,8 +88,7 @@ void TestTools::removeDuplicates_data()
     QTest::newRow("texts with commas and accents")
         << QStringList{s("Sì, è così, vero?"), s("Sì, è così"), s("Sì, è così, vero?")}
         << QList<int>{0, 1};
-    QTest::newRow("empty text repeated") << QStringList{s(""), s("X"), s("")}
-                                         << QList<int>{0, 1};
+    QTest::newRow("empty text repeated") << QStringList{s(""), s("X"), s("")} << QList<int>{0, 1};
     QTest::newRow("one question") << QStringList{s("Sola")} << QList<int>{0};
     // count texts of distinct kinds, each repeated far from its first
     // occurrence; the first occurrences are kept.
@@ -111,12 +106,12 @@ void TestTools::removeDuplicates_data()
     repeatedFarApart("thousands of texts, repeats far apart", "Domanda %1?", 6000, 4000);
     // Over a megabyte: the new list is enciphered as the pass goes, with the
     // keystream made in a thread of its own.
-    repeatedFarApart("a list of over a megabyte", "Una domanda un po' lunga, la numero %1?", 30000, 20000);
+    repeatedFarApart("a list of over a megabyte", "Una domanda un po' lunga, la numero %1?", 30000,
+                     20000);
     QTest::newRow("empty list") << QStringList{} << QList<int>{};
 }
 
-void TestTools::removeDuplicates()
-{
+void TestTools::removeDuplicates() {
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, kept);
     Place place;
@@ -124,11 +119,11 @@ void TestTools::removeDuplicates()
     const QString list = place.list(s("lista.dom"), records);
 
     QList<qsizetype> positions;
-    const auto outcome = DuplicateRemoval::removeDuplicates(
-        *place.scratch, *place.toolDir, list, [&](qsizetype position) {
-            positions.append(position);
-            return true;
-        });
+    const auto outcome = DuplicateRemoval::removeDuplicates(*place.scratch, *place.toolDir, list,
+                                                            [&](qsizetype position) {
+                                                                positions.append(position);
+                                                                return true;
+                                                            });
 
     const QList<QuestionRecord> expected = pick(records, kept);
     QVERIFY(!outcome.cancelled);
@@ -143,8 +138,7 @@ void TestTools::removeDuplicates()
     QVERIFY(place.clean());
 }
 
-void TestTools::leftoverFilesAreReplaced()
-{
+void TestTools::leftoverFilesAreReplaced() {
     // Files of an interrupted run: never read, never merged in.
     Place place;
     writeBytes(place.toolDir->file(s("aa.s")), "\"Vecchia\",\"a\",\"b\",\"c\",\"d\",1,1\r\n");
@@ -160,8 +154,7 @@ void TestTools::leftoverFilesAreReplaced()
     QVERIFY(place.clean());
 }
 
-void TestTools::twoPassesOnDifferentLists()
-{
+void TestTools::twoPassesOnDifferentLists() {
     Place place;
     const QList<QuestionRecord> first = numbered({s("A"), s("B"), s("A")});
     const QList<QuestionRecord> second = numbered({s("B"), s("A"), s("C"), s("C")});
@@ -178,8 +171,7 @@ void TestTools::twoPassesOnDifferentLists()
     QVERIFY(place.clean());
 }
 
-void TestTools::cancel_data()
-{
+void TestTools::cancel_data() {
     QTest::addColumn<int>("askedDuring"); // question during which the stop is asked
     QTest::addColumn<bool>("cancelled");
 
@@ -189,26 +181,24 @@ void TestTools::cancel_data()
     QTest::newRow("during the last question: no effect") << 5 << false;
 }
 
-void TestTools::cancel()
-{
+void TestTools::cancel() {
     QFETCH(int, askedDuring);
     QFETCH(bool, cancelled);
     Place place;
-    const QList<QuestionRecord> records =
-        numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
+    const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
     const QString list = place.list(s("lista.dom"), records);
     const QByteArray before = bytes(list);
 
     bool stopAsked = askedDuring == 0;
     qsizetype calls = 0;
-    const auto outcome = DuplicateRemoval::removeDuplicates(
-        *place.scratch, *place.toolDir, list, [&](qsizetype position) {
-            ++calls;
-            if (stopAsked)
-                return false;
-            stopAsked = position == askedDuring;
-            return true;
-        });
+    const auto outcome = DuplicateRemoval::removeDuplicates(*place.scratch, *place.toolDir, list,
+                                                            [&](qsizetype position) {
+                                                                ++calls;
+                                                                if (stopAsked)
+                                                                    return false;
+                                                                stopAsked = position == askedDuring;
+                                                                return true;
+                                                            });
 
     QCOMPARE(outcome.cancelled, cancelled);
     if (cancelled) {
@@ -227,8 +217,7 @@ void TestTools::cancel()
     QVERIFY(readList(list) == pick(records, {0, 1, 3}));
 }
 
-void TestTools::removeDuplicatesRefusesBadList_data()
-{
+void TestTools::removeDuplicatesRefusesBadList_data() {
     QTest::addColumn<QByteArray>("plain"); // plain text of the list; empty: no file
 
     QTest::newRow("missing file") << QByteArray();
@@ -238,8 +227,7 @@ void TestTools::removeDuplicatesRefusesBadList_data()
         << QByteArray("\"A\",\"a\",\"b\",\"c\",\"d\",1,1\r\n\"A\",\"a\",\"b\",\"c\",\"d\",1,\"1");
 }
 
-void TestTools::removeDuplicatesRefusesBadList()
-{
+void TestTools::removeDuplicatesRefusesBadList() {
     QFETCH(QByteArray, plain);
     Place place;
     const QString list = place.path(s("lista.dom"));
@@ -247,15 +235,14 @@ void TestTools::removeDuplicatesRefusesBadList()
         writeBytes(list, ListFile::encipher(plain));
     const QByteArray before = bytes(list);
 
-    QVERIFY_THROWS_EXCEPTION(ListError, DuplicateRemoval::removeDuplicates(
-                                            *place.scratch, *place.toolDir, list));
+    QVERIFY_THROWS_EXCEPTION(
+        ListError, DuplicateRemoval::removeDuplicates(*place.scratch, *place.toolDir, list));
     QCOMPARE(QFile::exists(list), !plain.isEmpty());
     QCOMPARE(bytes(list), before);
     QVERIFY(place.clean());
 }
 
-void TestTools::removeDuplicatesFileFaults()
-{
+void TestTools::removeDuplicatesFileFaults() {
     Place place;
     const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
     const QString list = place.list(s("lista.dom"), records);
@@ -286,8 +273,7 @@ void TestTools::removeDuplicatesFileFaults()
     }
 }
 
-void TestTools::merge_data()
-{
+void TestTools::merge_data() {
     QTest::addColumn<int>("firstCount");
     QTest::addColumn<int>("secondCount");
 
@@ -297,8 +283,7 @@ void TestTools::merge_data()
     QTest::newRow("both empty") << 0 << 0;
 }
 
-void TestTools::merge()
-{
+void TestTools::merge() {
     QFETCH(int, firstCount);
     QFETCH(int, secondCount);
     Place place;
@@ -320,8 +305,7 @@ void TestTools::merge()
     QVERIFY(place.clean());
 }
 
-void TestTools::mergeSameFileTwice()
-{
+void TestTools::mergeSameFileTwice() {
     Place place;
     const QList<QuestionRecord> recs = records(3);
     const QString list = place.list(s("lista.dom"), recs);
@@ -333,8 +317,7 @@ void TestTools::mergeSameFileTwice()
     QVERIFY(place.clean());
 }
 
-void TestTools::mergeRefusesBadList_data()
-{
+void TestTools::mergeRefusesBadList_data() {
     QTest::addColumn<bool>("badFirst");
     QTest::addColumn<QByteArray>("plain"); // plain text of the bad list; empty: no file
 
@@ -345,8 +328,7 @@ void TestTools::mergeRefusesBadList_data()
     QTest::newRow("first does not read as a list") << true << broken;
 }
 
-void TestTools::mergeRefusesBadList()
-{
+void TestTools::mergeRefusesBadList() {
     QFETCH(bool, badFirst);
     QFETCH(QByteArray, plain);
     Place place;
@@ -358,15 +340,14 @@ void TestTools::mergeRefusesBadList()
     const QByteArray badBefore = bytes(bad);
 
     QVERIFY_THROWS_EXCEPTION(ListError, ListMerge::mergeLists(*place.scratch, badFirst ? bad : good,
-                                                               badFirst ? good : bad));
+                                                              badFirst ? good : bad));
     QCOMPARE(bytes(good), goodBefore);
     QCOMPARE(bytes(bad), badBefore);
     QCOMPARE(QFile::exists(bad), !plain.isEmpty()); // a missing list is not created
     QVERIFY(place.clean());
 }
 
-void TestTools::mergeFileFaults()
-{
+void TestTools::mergeFileFaults() {
     Place place;
     const QList<QuestionRecord> firstRecords = records(3, s("Prima"));
     const QList<QuestionRecord> secondRecords = records(2, s("Seconda"));
@@ -374,7 +355,8 @@ void TestTools::mergeFileFaults()
     const QString second = place.list(s("seconda.dom"), secondRecords);
     const QByteArray firstBefore = bytes(first);
     const QByteArray secondBefore = bytes(second);
-    const QByteArray merged = ListFile::encipher(ListText::formatList(firstRecords + secondRecords));
+    const QByteArray merged =
+        ListFile::encipher(ListText::formatList(firstRecords + secondRecords));
 
     for (int k = 1;; ++k) {
         FailingFileOps ops(k);
@@ -399,8 +381,7 @@ void TestTools::mergeFileFaults()
     }
 }
 
-void TestTools::search_data()
-{
+void TestTools::search_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("needle");
     QTest::addColumn<int>("from");
@@ -421,8 +402,7 @@ void TestTools::search_data()
     QTest::newRow("empty list") << QStringList{} << QString() << 0 << -1;
 }
 
-void TestTools::search()
-{
+void TestTools::search() {
     QFETCH(QStringList, texts);
     QFETCH(QString, needle);
     QFETCH(int, from);
@@ -431,8 +411,7 @@ void TestTools::search()
     QCOMPARE(ListSearch::findNext(texts, needle, from), found);
 }
 
-void TestTools::searchWalk()
-{
+void TestTools::searchWalk() {
     // Walking on from each match finds every matching text exactly once.
     const QStringList texts{s("alfa"), s("Beta"), s("ALFABETO"), s("gamma"), s("betulla")};
     QList<qsizetype> walk;

@@ -3,11 +3,11 @@
 #include "UserDirs.h"
 
 #include "FileOps.h"
+#include "ListChange.h"
 #include "ListChanges.h"
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListHealth.h"
-#include "ListChange.h"
 #include "ListLock.h"
 #include "ListVersions.h"
 #include "QuestionFormat.h"
@@ -22,16 +22,16 @@
 
 namespace {
 
-void writeOut(const QByteArray& bytes)
-{
+void writeOut(const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
-void printOut(const QString& line) { writeOut(line.toUtf8() + '\n'); }
+void printOut(const QString& line) {
+    writeOut(line.toUtf8() + '\n');
+}
 
-void printErr(const QString& line)
-{
+void printErr(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
@@ -47,8 +47,7 @@ ListsCommand::ListsCommand() : m_parser(std::make_unique<QCommandLineParser>()) 
 
 ListsCommand::~ListsCommand() = default;
 
-QString ListsCommand::helpText()
-{
+QString ListsCommand::helpText() {
     return QStringLiteral(
         "Uso: quorvo-lists COMANDO [OPZIONI] ARGOMENTI\n"
         "\n"
@@ -89,25 +88,23 @@ QString ListsCommand::helpText()
         "2 errore d'uso o di file.\n");
 }
 
-int ListsCommand::usage(const QString& message)
-{
+int ListsCommand::usage(const QString& message) {
     printErr(Prefix + message);
     printErr(QStringLiteral("Usa «quorvo-lists --help» per l'elenco dei comandi."));
     return Failed;
 }
 
-bool ListsCommand::allowOnly(const QString& command, const QStringList& options)
-{
+bool ListsCommand::allowOnly(const QString& command, const QStringList& options) {
     for (const QString& o : AllOptions)
         if (m_parser->isSet(o) && !options.contains(o)) {
-            m_usageError = QStringLiteral("l'opzione --%1 non vale per il comando %2.").arg(o, command);
+            m_usageError =
+                QStringLiteral("l'opzione --%1 non vale per il comando %2.").arg(o, command);
             return false;
         }
     return true;
 }
 
-int ListsCommand::run(const QStringList& arguments)
-{
+int ListsCommand::run(const QStringList& arguments) {
     QCommandLineParser& p = *m_parser;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -117,13 +114,15 @@ int ListsCommand::run(const QStringList& arguments)
     p.addOption(help);
     p.addOption(version);
     p.addOption({QStringLiteral("format"), QStringLiteral("Formato."), QStringLiteral("formato")});
-    p.addOption({QStringLiteral("delimiter"), QStringLiteral("Separatore."), QStringLiteral("separatore")});
+    p.addOption(
+        {QStringLiteral("delimiter"), QStringLiteral("Separatore."), QStringLiteral("separatore")});
     p.addOption({QStringLiteral("difficulty"), QStringLiteral("Difficoltà."), QStringLiteral("N")});
     p.addOption({QStringLiteral("skip-invalid"), QStringLiteral("Tralascia le righe rifiutate.")});
 
     if (!p.parse(arguments)) {
         if (!p.unknownOptionNames().isEmpty())
-            return usage(QStringLiteral("opzione sconosciuta «%1».").arg(p.unknownOptionNames().first()));
+            return usage(
+                QStringLiteral("opzione sconosciuta «%1».").arg(p.unknownOptionNames().first()));
         return usage(p.errorText());
     }
     if (p.isSet(help)) {
@@ -165,8 +164,7 @@ int ListsCommand::run(const QStringList& arguments)
     return usage(QStringLiteral("comando sconosciuto «%1».").arg(command));
 }
 
-const ScratchDir& ListsCommand::scratch()
-{
+const ScratchDir& ListsCommand::scratch() {
     // A private directory of this run beside those of the running editors
     // (0700, in memory where the user has a runtime directory), removed when
     // the run ends; if the run is killed, the next editor or run removes it.
@@ -177,14 +175,13 @@ const ScratchDir& ListsCommand::scratch()
 }
 
 // Duplicate removal keeps its files in the same private directory.
-const ScratchDir& ListsCommand::toolDir()
-{
+const ScratchDir& ListsCommand::toolDir() {
     return scratch();
 }
 
-int ListsCommand::exportList(const QStringList& args)
-{
-    if (!allowOnly(QStringLiteral("export"), {QStringLiteral("format"), QStringLiteral("delimiter")}))
+int ListsCommand::exportList(const QStringList& args) {
+    if (!allowOnly(QStringLiteral("export"),
+                   {QStringLiteral("format"), QStringLiteral("delimiter")}))
         return usage(m_usageError);
     if (args.isEmpty() || args.size() > 2)
         return usage(QStringLiteral("export vuole LISTA.dom e, se si vuole, USCITA."));
@@ -210,7 +207,8 @@ int ListsCommand::exportList(const QStringList& args)
         else if (d == QLatin1String("tab") || d == QLatin1String("\t"))
             delimiter = '\t';
         else
-            return usage(QStringLiteral("separatore sconosciuto «%1»: usare ';', ',' o tab.").arg(d));
+            return usage(
+                QStringLiteral("separatore sconosciuto «%1»: usare ';', ',' o tab.").arg(d));
     }
 
     const QList<QuestionRecord> records = ListFile::read(scratch(), list);
@@ -223,10 +221,10 @@ int ListsCommand::exportList(const QStringList& args)
     return Success;
 }
 
-int ListsCommand::importQuestions(const QStringList& args)
-{
-    if (!allowOnly(QStringLiteral("import"), {QStringLiteral("format"), QStringLiteral("difficulty"),
-                                              QStringLiteral("skip-invalid")}))
+int ListsCommand::importQuestions(const QStringList& args) {
+    if (!allowOnly(QStringLiteral("import"),
+                   {QStringLiteral("format"), QStringLiteral("difficulty"),
+                    QStringLiteral("skip-invalid")}))
         return usage(m_usageError);
     if (args.size() != 2)
         return usage(QStringLiteral("import vuole INGRESSO e LISTA.dom."));
@@ -247,12 +245,15 @@ int ListsCommand::importQuestions(const QStringList& args)
         if (!ok || difficulty < 1 || difficulty > 15)
             return usage(QStringLiteral("--difficulty vuole un numero da 1 a 15."));
     } else if (*format == QuestionFormat::Format::Aiken) {
-        return usage(QStringLiteral("il formato Aiken non ha la difficoltà: indicarla con --difficulty N."));
+        return usage(
+            QStringLiteral("il formato Aiken non ha la difficoltà: indicarla con --difficulty N."));
     }
 
     if (FileOps::current().size(input) < 0)
-        throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.").arg(displayName(input)));
-    const ImportReport report = QuestionFormat::read(*format, FileOps::current().readAll(input), difficulty);
+        throw ListError(
+            QStringLiteral("Il file «%1» non esiste o non è leggibile.").arg(displayName(input)));
+    const ImportReport report =
+        QuestionFormat::read(*format, FileOps::current().readAll(input), difficulty);
     for (const QString& line : report.refusedLines())
         printErr(line);
     printErr(report.summary());
@@ -263,33 +264,31 @@ int ListsCommand::importQuestions(const QStringList& args)
                      .arg(displayName(list)));
         return Refused;
     }
-    const ListChanges::AppendOutcome outcome =
-        ListChanges::appendQuestions(scratch(), list, report.questions,
-                                     QStringLiteral("Importa da %1").arg(displayName(input)));
+    const ListChanges::AppendOutcome outcome = ListChanges::appendQuestions(
+        scratch(), list, report.questions, QStringLiteral("Importa da %1").arg(displayName(input)));
     printErr(QStringLiteral("Importate %1 domande nella lista «%2»%3: ora ne contiene %4.")
                  .arg(report.questions.size())
-                 .arg(displayName(list),
-                      outcome.created ? QStringLiteral(" (nuova)") : QString())
+                 .arg(displayName(list), outcome.created ? QStringLiteral(" (nuova)") : QString())
                  .arg(outcome.after));
     return Success;
 }
 
-int ListsCommand::dedupe(const QStringList& args)
-{
+int ListsCommand::dedupe(const QStringList& args) {
     if (!allowOnly(QStringLiteral("dedupe"), {}))
         return usage(m_usageError);
     if (args.size() != 1)
         return usage(QStringLiteral("dedupe vuole LISTA.dom."));
-    const DuplicateRemoval::Outcome outcome = ListChanges::removeDuplicates(scratch(), toolDir(), args[0]);
-    printErr(QStringLiteral("Sono stati trovati %1 doppioni, che sono stati eliminati: la lista ora "
-                            "contiene %2 domande.")
-                 .arg(outcome.removed)
-                 .arg(outcome.keptTexts.size()));
+    const DuplicateRemoval::Outcome outcome =
+        ListChanges::removeDuplicates(scratch(), toolDir(), args[0]);
+    printErr(
+        QStringLiteral("Sono stati trovati %1 doppioni, che sono stati eliminati: la lista ora "
+                       "contiene %2 domande.")
+            .arg(outcome.removed)
+            .arg(outcome.keptTexts.size()));
     return Success;
 }
 
-int ListsCommand::merge(const QStringList& args)
-{
+int ListsCommand::merge(const QStringList& args) {
     if (!allowOnly(QStringLiteral("merge"), {}))
         return usage(m_usageError);
     if (args.size() != 2)
@@ -303,8 +302,7 @@ int ListsCommand::merge(const QStringList& args)
     return Success;
 }
 
-int ListsCommand::check(const QStringList& args)
-{
+int ListsCommand::check(const QStringList& args) {
     if (!allowOnly(QStringLiteral("check"), {}))
         return usage(m_usageError);
     if (args.size() != 1)
@@ -322,8 +320,7 @@ int ListsCommand::check(const QStringList& args)
     return Refused;
 }
 
-int ListsCommand::stats(const QStringList& args)
-{
+int ListsCommand::stats(const QStringList& args) {
     if (!allowOnly(QStringLiteral("stats"), {}))
         return usage(m_usageError);
     if (args.size() != 1)
@@ -334,8 +331,7 @@ int ListsCommand::stats(const QStringList& args)
     return Success;
 }
 
-int ListsCommand::versions(const QStringList& args)
-{
+int ListsCommand::versions(const QStringList& args) {
     if (!allowOnly(QStringLiteral("versions"), {}))
         return usage(m_usageError);
     if (args.size() != 1)
@@ -353,15 +349,15 @@ int ListsCommand::versions(const QStringList& args)
                           v.damaged ? QStringLiteral("\tdanneggiata") : QString()));
     }
     if (list.isEmpty())
-        printErr(QStringLiteral("La lista «%1» non ha versioni precedenti.").arg(displayName(args[0])));
+        printErr(
+            QStringLiteral("La lista «%1» non ha versioni precedenti.").arg(displayName(args[0])));
     else
         printErr(list.size() == 1 ? QStringLiteral("1 versione precedente.")
                                   : QStringLiteral("%1 versioni precedenti.").arg(list.size()));
     return Success;
 }
 
-int ListsCommand::restore(const QStringList& args)
-{
+int ListsCommand::restore(const QStringList& args) {
     if (!allowOnly(QStringLiteral("restore"), {}))
         return usage(m_usageError);
     if (args.size() != 2)
@@ -371,7 +367,8 @@ int ListsCommand::restore(const QStringList& args)
     const QList<ListVersions::Version> list = ListVersions::versions(args[0]);
     if (!ok || number < 1 || number > list.size())
         return usage(list.isEmpty()
-                         ? QStringLiteral("la lista «%1» non ha versioni precedenti.").arg(displayName(args[0]))
+                         ? QStringLiteral("la lista «%1» non ha versioni precedenti.")
+                               .arg(displayName(args[0]))
                          : QStringLiteral("la versione va indicata con un numero da 1 a %1 (vedi "
                                           "«quorvo-lists versions»).")
                                .arg(list.size()));
@@ -380,8 +377,9 @@ int ListsCommand::restore(const QStringList& args)
     const ListChange::Result result = ListChange::restore(
         scratch(), args[0], std::nullopt, bytes,
         QStringLiteral("Ripristina la versione del %1").arg(ListVersions::timeText(version)));
-    printErr(QStringLiteral("La lista «%1» è tornata alla versione del %2: ora contiene %3 domande.")
-                 .arg(displayName(args[0]), ListVersions::timeText(version))
-                 .arg(result.records.size()));
+    printErr(
+        QStringLiteral("La lista «%1» è tornata alla versione del %2: ora contiene %3 domande.")
+            .arg(displayName(args[0]), ListVersions::timeText(version))
+            .arg(result.records.size()));
     return Success;
 }

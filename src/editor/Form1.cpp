@@ -23,16 +23,14 @@
 
 namespace {
 
-bool allDigits(const QString& text)
-{
+bool allDigits(const QString& text) {
     for (const QChar c : text)
         if (c < u'0' || c > u'9')
             return false;
     return true;
 }
 
-QString digitsOf(const QString& text)
-{
+QString digitsOf(const QString& text) {
     QString digits;
     for (const QChar c : text)
         if (c >= u'0' && c <= u'9')
@@ -45,8 +43,7 @@ QString digitsOf(const QString& text)
 // QValidator would not allow.
 class DigitsOnlyFilter : public QObject {
 public:
-    explicit DigitsOnlyFilter(QLineEdit* box) : QObject(box), m_box(box)
-    {
+    explicit DigitsOnlyFilter(QLineEdit* box) : QObject(box), m_box(box) {
         box->installEventFilter(this);
         // Catches what no event shows us, e.g. "Incolla" of the context menu.
         // textEdited comes before textChanged, so m_before still holds the
@@ -57,8 +54,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != m_box)
             return false;
         switch (event->type()) {
@@ -99,16 +95,15 @@ protected:
 private:
     // Keeps only the digits of what an edit inserted; text that was there
     // before (set by the program) stays as it is.
-    void stripNonDigits(const QString& after)
-    {
+    void stripNonDigits(const QString& after) {
         const QString& before = m_before;
         qsizetype prefix = 0;
         const qsizetype shorter = std::min(before.size(), after.size());
         while (prefix < shorter && before.at(prefix) == after.at(prefix))
             ++prefix;
         qsizetype suffix = 0;
-        while (suffix < shorter - prefix
-               && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
+        while (suffix < shorter - prefix &&
+               before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
             ++suffix;
         const QString inserted = after.mid(prefix, after.size() - prefix - suffix);
         if (allDigits(inserted))
@@ -125,8 +120,7 @@ private:
 // A question is one line of the list file: a line break or tab that the
 // user pastes or drops into a text field becomes one space at once, where the
 // user sees it. Text set by the program is left as it is.
-void flattenLineBreaks(QLineEdit* box)
-{
+void flattenLineBreaks(QLineEdit* box) {
     QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
         const QString flat = FieldText::withoutLineBreaks(text);
         if (flat == text)
@@ -142,12 +136,8 @@ void flattenLineBreaks(QLineEdit* box)
 
 Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& toolDir,
              QWidget* parent)
-    : QMainWindow(parent),
-      m_ui(std::make_unique<Ui::Form1>()),
-      m_dialogs(dialogs),
-      m_scratch(scratch),
-      m_toolDir(toolDir)
-{
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::Form1>()), m_dialogs(dialogs),
+      m_scratch(scratch), m_toolDir(toolDir) {
     // The images are compiled into the static library; without this the
     // linker would drop them.
     Q_INIT_RESOURCE(resources);
@@ -157,9 +147,9 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     // Fixed size: the client area of the form, the menu bar above it; no
     // maximize button.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     Ui::Form1& ui = *m_ui;
 
@@ -168,12 +158,13 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     // load a question over the fields.
     m_questions = new QuestionListModel(this);
     ui.domandevecchie->setModel(m_questions);
-    connect(ui.domandevecchie->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_refilling || selection() == m_shownSelection)
-            return;
-        m_shownSelection = selection();
-        domandevecchie_Click();
-    });
+    connect(ui.domandevecchie->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (m_refilling || selection() == m_shownSelection)
+                    return;
+                m_shownSelection = selection();
+                domandevecchie_Click();
+            });
     connect(ui.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -217,21 +208,18 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     ListLock::setNoticeHandler([this](const QString& message) { showNotice(message); });
 }
 
-Form1::~Form1()
-{
+Form1::~Form1() {
     ListLock::setNoticeHandler({});
 }
 
-void Form1::Form_Load()
-{
+void Form1::Form_Load() {
     SetNumericOnly(m_ui->Text7);
     SetNumericOnly(m_ui->Text8);
     for (QLineEdit* box : {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6})
         flattenLineBreaks(box);
 }
 
-void Form1::SetNumericOnly(QLineEdit* box)
-{
+void Form1::SetNumericOnly(QLineEdit* box) {
     static constexpr const char* Marker = "quorvoDigitsOnly";
     if (box == nullptr || box->property(Marker).toBool())
         return;
@@ -242,8 +230,7 @@ void Form1::SetNumericOnly(QLineEdit* box)
 // One step up or down within [low, high]. A value outside the range only
 // comes back from the side where it lies; an empty field or one that is not
 // a number stays as it is, and so does a disabled field.
-void Form1::spin(QLineEdit* field, int delta, int low, int high)
-{
+void Form1::spin(QLineEdit* field, int delta, int low, int high) {
     bool ok = false;
     const int value = field->text().toInt(&ok);
     if (!ok || !field->isEnabled())
@@ -253,33 +240,37 @@ void Form1::spin(QLineEdit* field, int delta, int low, int high)
         field->setText(QString::number(value + delta));
 }
 
-void Form1::Command7_Click() { spin(m_ui->Text7, +1, 1, 4); }
-void Form1::Command8_Click() { spin(m_ui->Text7, -1, 1, 4); }
-void Form1::Command9_Click() { spin(m_ui->Text8, +1, 1, 15); }
-void Form1::Command10_Click() { spin(m_ui->Text8, -1, 1, 15); }
+void Form1::Command7_Click() {
+    spin(m_ui->Text7, +1, 1, 4);
+}
+void Form1::Command8_Click() {
+    spin(m_ui->Text7, -1, 1, 4);
+}
+void Form1::Command9_Click() {
+    spin(m_ui->Text8, +1, 1, 15);
+}
+void Form1::Command10_Click() {
+    spin(m_ui->Text8, -1, 1, 15);
+}
 
-QString Form1::prizeFor(const QString& difficultyText)
-{
+QString Form1::prizeFor(const QString& difficultyText) {
     return Prizes::forText(difficultyText);
 }
 
-void Form1::Text8_Change()
-{
+void Form1::Text8_Change() {
     const QString prize = prizeFor(m_ui->Text8->text());
     m_ui->Text8->setToolTip(prize);
     m_ui->Command9->setToolTip(prize);
     m_ui->Command10->setToolTip(prize);
 }
 
-void Form1::esci_Click()
-{
+void Form1::esci_Click() {
     close();
 }
 
 // A running duplicate-removal pass is asked to stop first; the pass closes
 // the window when it has ended.
-void Form1::closeEvent(QCloseEvent* event)
-{
+void Form1::closeEvent(QCloseEvent* event) {
     if (m_passRunning) {
         m_closeRequested = true;
         Command6_Click();

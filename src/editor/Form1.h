@@ -219,7 +219,6 @@ public:
     std::function<std::unique_ptr<PrinterDevice>()> printerDeviceFactory;
 
 private:
-
     std::unique_ptr<Ui::Form1> m_ui;
     Dialogs& m_dialogs;
     const ScratchDir& m_scratch;
@@ -228,8 +227,8 @@ private:
     // The list file as the list box last showed it; a change is made only
     // while the file still matches it.
     std::optional<ListFingerprint> m_shownFingerprint;
-    bool m_refilling = false; // the list box is being refilled: no Click
-    int m_shownSelection = -1; // the selection domandevecchie_Click last saw
+    bool m_refilling = false;                 // the list box is being refilled: no Click
+    int m_shownSelection = -1;                // the selection domandevecchie_Click last saw
     QuestionListModel* m_questions = nullptr; // the rows of domandevecchie
 
     // The records of the last read or write of the list, and the file as it
@@ -258,7 +257,7 @@ private:
 
     // --- the list check (Form1_Lista.cpp) ---
     QPointer<HealthDialog> m_health;
-    QString m_healthPath;                 // the list it was opened on
+    QString m_healthPath;                  // the list it was opened on
     QList<QuestionRecord> m_healthRecords; // the records it shows
 
     // --- changes made by another author (Form1_Watch.cpp) ---

@@ -24,8 +24,7 @@
 
 #include <algorithm>
 
-void Form1::refreshRecentLists()
-{
+void Form1::refreshRecentLists() {
     QMenu* menu = m_ui->recenti;
     menu->clear();
     const QStringList paths = m_recentLists.paths();
@@ -41,8 +40,7 @@ void Form1::refreshRecentLists()
     menu->menuAction()->setEnabled(!paths.isEmpty());
 }
 
-void Form1::openRecentList(const QString& path)
-{
+void Form1::openRecentList(const QString& path) {
     if (busy())
         return;
     // Gone since the menu was shown: "Carica lista" would create it empty,
@@ -60,8 +58,7 @@ void Form1::openRecentList(const QString& path)
     openList(path);
 }
 
-QString Form1::listArgument(const QStringList& arguments)
-{
+QString Form1::listArgument(const QStringList& arguments) {
     bool options = true;
     for (qsizetype k = 1; k < arguments.size(); ++k) {
         const QString& argument = arguments.at(k);
@@ -76,8 +73,7 @@ QString Form1::listArgument(const QStringList& arguments)
     return {};
 }
 
-QString Form1::droppedList(const QMimeData* mimeData)
-{
+QString Form1::droppedList(const QMimeData* mimeData) {
     if (mimeData == nullptr || !mimeData->hasUrls())
         return {};
     const QList<QUrl> urls = mimeData->urls();
@@ -89,16 +85,14 @@ QString Form1::droppedList(const QMimeData* mimeData)
     return path;
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event)
-{
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
     if (!busy() && !droppedList(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void Form1::dropEvent(QDropEvent* event)
-{
+void Form1::dropEvent(QDropEvent* event) {
     const QString path = droppedList(event->mimeData());
     if (busy() || path.isEmpty()) {
         event->ignore();
@@ -108,8 +102,7 @@ void Form1::dropEvent(QDropEvent* event)
     openList(path);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -132,20 +125,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 // --- undo and redo ---
 
-void Form1::recordChange(const QString& label, const QByteArray& before, const QByteArray& after)
-{
+void Form1::recordChange(const QString& label, const QByteArray& before, const QByteArray& after) {
     m_history.record(label, before, after);
     updateHistoryActions();
 }
 
-void Form1::forgetHistory()
-{
+void Form1::forgetHistory() {
     m_history.clear();
     updateHistoryActions();
 }
 
-void Form1::updateHistoryActions()
-{
+void Form1::updateHistoryActions() {
     QAction* undo = m_ui->annullaModifica;
     QAction* redo = m_ui->ripetiModifica;
     undo->setEnabled(m_history.canUndo() && !busy());
@@ -153,23 +143,19 @@ void Form1::updateHistoryActions()
                       ? QStringLiteral("Annulla: %1").arg(m_history.undoStep().label)
                       : QStringLiteral("Annulla ultima modifica"));
     redo->setEnabled(m_history.canRedo() && !busy());
-    redo->setText(m_history.canRedo()
-                      ? QStringLiteral("Ripeti: %1").arg(m_history.redoStep().label)
-                      : QStringLiteral("Ripeti modifica"));
+    redo->setText(m_history.canRedo() ? QStringLiteral("Ripeti: %1").arg(m_history.redoStep().label)
+                                      : QStringLiteral("Ripeti modifica"));
 }
 
-void Form1::annullaModifica_Click()
-{
+void Form1::annullaModifica_Click() {
     restoreChange(false);
 }
 
-void Form1::ripetiModifica_Click()
-{
+void Form1::ripetiModifica_Click() {
     restoreChange(true);
 }
 
-void Form1::restoreChange(bool redo)
-{
+void Form1::restoreChange(bool redo) {
     if (busy() || ListPath.isEmpty() || !(redo ? m_history.canRedo() : m_history.canUndo()))
         return;
     const ListHistory::Step step = redo ? m_history.redoStep() : m_history.undoStep();
@@ -201,8 +187,7 @@ void Form1::restoreChange(bool redo)
 
 // --- import, export, the list check ---
 
-void Form1::importa_Click()
-{
+void Form1::importa_Click() {
     if (busy() || !requireOpenList())
         return;
     const QList<QuestionRecord> imported = ImportDialog::run(m_dialogs, this);
@@ -215,20 +200,19 @@ void Form1::importa_Click()
                     [&](QList<QuestionRecord>& records) { records.append(imported); }))
         return;
     m_dialogs.message(QStringLiteral("Importa domande"),
-                      n == 1 ? QStringLiteral("È stata importata 1 domanda nella lista.")
-                             : QStringLiteral("Sono state importate %1 domande nella lista.").arg(n),
+                      n == 1
+                          ? QStringLiteral("È stata importata 1 domanda nella lista.")
+                          : QStringLiteral("Sono state importate %1 domande nella lista.").arg(n),
                       Dialogs::Icon::Information);
 }
 
-void Form1::esporta_Click()
-{
+void Form1::esporta_Click() {
     if (busy() || !requireOpenList())
         return;
     ListExport::exportList(m_dialogs, m_scratch, ListPath);
 }
 
-std::optional<QList<QuestionRecord>> Form1::shownRecords()
-{
+std::optional<QList<QuestionRecord>> Form1::shownRecords() {
     if (m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches())
         return m_records;
     try {
@@ -245,8 +229,7 @@ std::optional<QList<QuestionRecord>> Form1::shownRecords()
     }
 }
 
-void Form1::verifica_Click()
-{
+void Form1::verifica_Click() {
     if (busy() || !requireOpenList())
         return;
     const std::optional<QList<QuestionRecord>> records = shownRecords();
@@ -263,8 +246,7 @@ void Form1::verifica_Click()
     dialog->show();
 }
 
-void Form1::showCheckedQuestion(int index)
-{
+void Form1::showCheckedQuestion(int index) {
     if (busy() || index < 0 || index >= m_healthRecords.size())
         return;
     if (ListPath != m_healthPath) {
@@ -280,8 +262,8 @@ void Form1::showCheckedQuestion(int index)
     // a changed question last): it is found again as the same occurrence
     // among equal questions, or the last one left when earlier ones went.
     const QuestionRecord& wanted = m_healthRecords.at(index);
-    const qsizetype occurrence = std::count(m_healthRecords.cbegin(),
-                                            m_healthRecords.cbegin() + index, wanted);
+    const qsizetype occurrence =
+        std::count(m_healthRecords.cbegin(), m_healthRecords.cbegin() + index, wanted);
     int found = -1;
     qsizetype seen = 0;
     for (qsizetype k = 0; k < current->size(); ++k) {
@@ -292,10 +274,10 @@ void Form1::showCheckedQuestion(int index)
             break;
     }
     if (found < 0) {
-        m_dialogs.message(QStringLiteral("Verifica lista"),
-                          QStringLiteral("La domanda «%1» non è più nella lista.")
-                              .arg(wanted.question),
-                          Dialogs::Icon::Exclamation);
+        m_dialogs.message(
+            QStringLiteral("Verifica lista"),
+            QStringLiteral("La domanda «%1» non è più nella lista.").arg(wanted.question),
+            Dialogs::Icon::Exclamation);
         return;
     }
     if (selection() == found)
@@ -306,15 +288,13 @@ void Form1::showCheckedQuestion(int index)
     activateWindow();
 }
 
-HealthDialog* Form1::healthDialog() const
-{
+HealthDialog* Form1::healthDialog() const {
     return m_health.data();
 }
 
 // --- earlier versions ---
 
-void Form1::versioni_Click()
-{
+void Form1::versioni_Click() {
     if (busy() || !requireOpenList())
         return;
     const std::optional<QList<QuestionRecord>> records = shownRecords();
@@ -327,8 +307,7 @@ void Form1::versioni_Click()
         restoreVersion(*dialog.chosen());
 }
 
-void Form1::restoreVersion(const ListVersions::Version& version)
-{
+void Form1::restoreVersion(const ListVersions::Version& version) {
     if (busy() || ListPath.isEmpty())
         return;
     const QString label =
@@ -351,7 +330,6 @@ void Form1::restoreVersion(const ListVersions::Version& version)
     recordChange(label, result.before, result.after);
 }
 
-VersionsDialog* Form1::versionsDialog() const
-{
+VersionsDialog* Form1::versionsDialog() const {
     return m_versions.data();
 }

@@ -12,8 +12,7 @@
 // Deciphers the current list into the working copy and shows the print
 // dialog, which prints from it. The working copy is gone afterwards, however
 // the dialog closed and whatever failed.
-void Form1::stampas_Click()
-{
+void Form1::stampas_Click() {
     if (busy() || !requireOpenList())
         return;
 
@@ -21,8 +20,7 @@ void Form1::stampas_Click()
     try {
         ConvertToWorkingCopy(m_scratch, ListPath);
     } catch (const ListError& error) {
-        m_dialogs.message(QStringLiteral("Stampa lista"), error.message(),
-                          Dialogs::Icon::Critical);
+        m_dialogs.message(QStringLiteral("Stampa lista"), error.message(), Dialogs::Icon::Critical);
         return;
     }
 

@@ -8,17 +8,17 @@
 #include "ui_Form1.h"
 
 #include "Dialogs.h"
-#include "FieldValue.h"
 #include "FieldText.h"
+#include "FieldValue.h"
 #include "FileOps.h"
 #include "ListChange.h"
-#include <QLabel>
 #include "ListError.h"
 #include "ListFile.h"
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionListModel.h"
 #include "ScratchDir.h"
+#include <QLabel>
 
 #include <optional>
 
@@ -29,8 +29,7 @@ const QString NewQuestionHint =
 
 } // namespace
 
-bool Form1::requireOpenList()
-{
+bool Form1::requireOpenList() {
     if (!ListPath.isEmpty())
         return true;
     m_dialogs.message(QStringLiteral("Attenzione:"),
@@ -40,38 +39,34 @@ bool Form1::requireOpenList()
     return false;
 }
 
-void Form1::showFailure(const ListError& error)
-{
+void Form1::showFailure(const ListError& error) {
     m_dialogs.message(QStringLiteral("Errore"),
                       error.message() + QStringLiteral("\nLa lista non è stata modificata."),
                       Dialogs::Icon::Critical);
 }
 
-void Form1::showStale(const StaleListError& error, const QString& extra)
-{
+void Form1::showStale(const StaleListError& error, const QString& extra) {
     showList(error.current());
     m_shownFingerprint = error.fingerprint();
     forgetRecords(); // the next selection reads the list as it is now
     // Undoing now would throw away what the other editor wrote.
     forgetHistory();
-    QString text = error.message()
-                   + QStringLiteral("\nNessuna modifica è stata fatta; i campi conservano "
-                                    "quanto scritto.");
+    QString text =
+        error.message() + QStringLiteral("\nNessuna modifica è stata fatta; i campi conservano "
+                                         "quanto scritto.");
     if (!extra.isEmpty())
         text += QLatin1Char('\n') + extra;
     m_dialogs.message(QStringLiteral("Attenzione:"), text, Dialogs::Icon::Exclamation);
 }
 
-void Form1::enableEditCommands()
-{
+void Form1::enableEditCommands() {
     m_ui->Command1->setEnabled(true);
     m_ui->Command3->setEnabled(true);
     m_ui->Command4->setEnabled(true);
     m_ui->Command5->setEnabled(true);
 }
 
-void Form1::showList(const QStringList& questionTexts)
-{
+void Form1::showList(const QStringList& questionTexts) {
     m_refilling = true;
     // A reset of the model: no current row and no selection afterwards.
     m_questions->setTexts(questionTexts);
@@ -81,8 +76,7 @@ void Form1::showList(const QStringList& questionTexts)
                                                  : QString::number(questionTexts.size()));
 }
 
-void Form1::showList(const QList<QuestionRecord>& records)
-{
+void Form1::showList(const QList<QuestionRecord>& records) {
     // The box shows the records themselves: no list of a million texts is made.
     m_refilling = true;
     m_questions->setRecords(records);
@@ -91,14 +85,12 @@ void Form1::showList(const QList<QuestionRecord>& records)
     m_ui->Text1->setText(records.isEmpty() ? QString() : QString::number(records.size()));
 }
 
-int Form1::selection() const
-{
+int Form1::selection() const {
     const QModelIndexList rows = m_ui->domandevecchie->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.constFirst().row();
 }
 
-void Form1::setSelection(int index)
-{
+void Form1::setSelection(int index) {
     QListView* box = m_ui->domandevecchie;
     if (index < -1 || index >= m_questions->rowCount())
         index = -1;
@@ -112,20 +104,17 @@ void Form1::setSelection(int index)
                                                QItemSelectionModel::ClearAndSelect);
 }
 
-void Form1::keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp)
-{
+void Form1::keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp) {
     m_records = records;
     m_recordsStamp = stamp;
 }
 
-void Form1::forgetRecords()
-{
+void Form1::forgetRecords() {
     m_records.clear();
     m_recordsStamp = FileStamp();
 }
 
-void Form1::fillFields(const QuestionRecord& record)
-{
+void Form1::fillFields(const QuestionRecord& record) {
     m_ui->Text2->setText(record.question);
     m_ui->Text3->setText(record.answers[0]);
     m_ui->Text4->setText(record.answers[1]);
@@ -135,8 +124,7 @@ void Form1::fillFields(const QuestionRecord& record)
     m_ui->Text8->setText(ListText::formatNumber(record.difficulty));
 }
 
-void Form1::carica_Click()
-{
+void Form1::carica_Click() {
     if (busy())
         return;
     m_ui->stampas->setEnabled(true);
@@ -146,8 +134,7 @@ void Form1::carica_Click()
     openList(path);
 }
 
-bool Form1::openList(const QString& path)
-{
+bool Form1::openList(const QString& path) {
     if (busy())
         return false;
     QList<QuestionRecord> records;
@@ -162,10 +149,11 @@ bool Form1::openList(const QString& path)
         stamp = FileStamp::of(path);
         records = ListFile::read(m_scratch, path, &fingerprint);
     } catch (const ListError& e) {
-        m_dialogs.message(QStringLiteral("Carica lista"),
-                          e.message() + QStringLiteral("\nLa lista «%1» non è stata aperta.")
-                                            .arg(displayName(path)),
-                          Dialogs::Icon::Critical);
+        m_dialogs.message(
+            QStringLiteral("Carica lista"),
+            e.message() +
+                QStringLiteral("\nLa lista «%1» non è stata aperta.").arg(displayName(path)),
+            Dialogs::Icon::Critical);
         return false;
     }
     ListPath = path;
@@ -181,8 +169,7 @@ bool Form1::openList(const QString& path)
     return true;
 }
 
-void Form1::newlist_Click()
-{
+void Form1::newlist_Click() {
     if (busy())
         return;
     m_ui->stampas->setEnabled(true);
@@ -218,8 +205,7 @@ void Form1::newlist_Click()
     m_recentLists.add(path);
 }
 
-void Form1::domandevecchie_Click()
-{
+void Form1::domandevecchie_Click() {
     m_ui->nuova->setText(QStringLiteral("no"));
     const int index = selection();
     if (index < 0 || ListPath.isEmpty()) {
@@ -245,8 +231,9 @@ void Form1::domandevecchie_Click()
             keepRecords(records, stamp);
         }
         if (index >= m_records.size())
-            throw ListError(QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
-                                .arg(index + 1));
+            throw ListError(
+                QStringLiteral("La lista è cambiata sul disco: la domanda %1 non c'è più.")
+                    .arg(index + 1));
     } catch (const ListError& e) {
         m_dialogs.message(QStringLiteral("Errore"),
                           e.message() + QStringLiteral("\nLa domanda non può essere mostrata."),
@@ -256,8 +243,7 @@ void Form1::domandevecchie_Click()
     fillFields(m_records.at(index));
 }
 
-void Form1::Command5_Click()
-{
+void Form1::Command5_Click() {
     if (busy())
         return;
     setSelection(-1);
@@ -266,8 +252,7 @@ void Form1::Command5_Click()
     m_ui->Text2->setText(NewQuestionHint);
 }
 
-void Form1::Command2_Click()
-{
+void Form1::Command2_Click() {
     m_ui->Text2->setText(QString());
     m_ui->Text3->setText(QString());
     m_ui->Text4->setText(QString());
@@ -277,8 +262,7 @@ void Form1::Command2_Click()
     m_ui->Text8->setText(QString());
 }
 
-std::optional<QuestionRecord> Form1::checkedQuestion()
-{
+std::optional<QuestionRecord> Form1::checkedQuestion() {
     QLineEdit* const texts[] = {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6};
     const auto typed = [&] {
         QuestionRecord record;
@@ -299,7 +283,8 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
         QuestionCheck::numberProblems(typed()) + QuestionCheck::lengthProblems(typed());
     if (!problems.isEmpty()) {
         const QuestionCheck::Problem& p = problems.first();
-        const bool number = p.field == QuestionCheck::Field::Correct || p.field == QuestionCheck::Field::Difficulty;
+        const bool number =
+            p.field == QuestionCheck::Field::Correct || p.field == QuestionCheck::Field::Difficulty;
         return refuse(number ? QStringLiteral("Attenzione:") : QString(), p.reason);
     }
 
@@ -331,12 +316,10 @@ std::optional<QuestionRecord> Form1::checkedQuestion()
     return typed();
 }
 
-bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
-{
-    const QString label =
-        removedIndex < 0 ? QStringLiteral("Aggiungi domanda")
-        : appended       ? QStringLiteral("Salva domanda %1").arg(removedIndex + 1)
-                         : QStringLiteral("Cancella domanda %1").arg(removedIndex + 1);
+bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended) {
+    const QString label = removedIndex < 0 ? QStringLiteral("Aggiungi domanda")
+                          : appended ? QStringLiteral("Salva domanda %1").arg(removedIndex + 1)
+                                     : QStringLiteral("Cancella domanda %1").arg(removedIndex + 1);
     // The row the user picked is the row removed: the change is made only
     // while the file is still the list shown.
     return changeList(label, [&](QList<QuestionRecord>& records) {
@@ -347,8 +330,7 @@ bool Form1::rewriteList(int removedIndex, const QuestionRecord* appended)
     });
 }
 
-bool Form1::changeList(const QString& label, const ListChange::Edit& edit)
-{
+bool Form1::changeList(const QString& label, const ListChange::Edit& edit) {
     try {
         const ListChange::Result result =
             ListChange::apply(m_scratch, ListPath, m_shownFingerprint, edit, label);
@@ -364,8 +346,7 @@ bool Form1::changeList(const QString& label, const ListChange::Edit& edit)
     }
 }
 
-void Form1::showChanged(const ListChange::Result& result)
-{
+void Form1::showChanged(const ListChange::Result& result) {
     // A notice of an earlier change elsewhere no longer tells the state.
     if (m_notice)
         m_notice->hide();
@@ -374,16 +355,14 @@ void Form1::showChanged(const ListChange::Result& result)
     keepRecords(result.records, FileStamp::of(ListPath));
 }
 
-bool Form1::Command1_Click()
-{
+bool Form1::Command1_Click() {
     if (busy() || !requireOpenList())
         return false;
     const std::optional<QuestionRecord> record = checkedQuestion();
     return record && rewriteList(-1, &*record);
 }
 
-void Form1::Command4_Click()
-{
+void Form1::Command4_Click() {
     if (busy() || !requireOpenList())
         return;
     const int index = selection();
@@ -400,8 +379,7 @@ void Form1::Command4_Click()
     domandevecchie_Click();
 }
 
-void Form1::Command3_Click()
-{
+void Form1::Command3_Click() {
     if (busy())
         return;
     if (m_ui->nuova->text() == QLatin1String("si")) {

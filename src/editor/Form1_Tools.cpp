@@ -18,16 +18,14 @@
 
 #include <optional>
 
-QList<QWidget*> Form1::passControls() const
-{
+QList<QWidget*> Form1::passControls() const {
     const Ui::Form1& ui = *m_ui;
-    return {ui.domandevecchie, ui.Text2,    ui.Text3,    ui.Text4,    ui.Text5,
-            ui.Text6,          ui.Text7,    ui.Text8,    ui.Command1, ui.Command2,
+    return {ui.domandevecchie, ui.Text2,    ui.Text3,   ui.Text4,    ui.Text5,
+            ui.Text6,          ui.Text7,    ui.Text8,   ui.Command1, ui.Command2,
             ui.Command3,       ui.Command4, ui.Command5};
 }
 
-void Form1::dopp_Click()
-{
+void Form1::dopp_Click() {
     if (busy() || !requireOpenList())
         return;
     Ui::Form1& ui = *m_ui;
@@ -40,9 +38,9 @@ void Form1::dopp_Click()
     const QList<QWidget*> controls = passControls();
     for (QWidget* control : controls)
         control->setEnabled(false);
-    const QList<QAction*> commands = {ui.newlist, ui.carica,  ui.stampas,  ui.unisci,
-                                      ui.dopp,    ui.ttt,     ui.importa,  ui.esporta,
-                                      ui.verifica, ui.annullaModifica, ui.ripetiModifica};
+    const QList<QAction*> commands = {
+        ui.newlist, ui.carica,  ui.stampas,  ui.unisci,          ui.dopp,          ui.ttt,
+        ui.importa, ui.esporta, ui.verifica, ui.annullaModifica, ui.ripetiModifica};
     QList<bool> commandsEnabled;
     for (QAction* command : commands) {
         commandsEnabled.append(command->isEnabled());
@@ -70,7 +68,8 @@ void Form1::dopp_Click()
         if (ui.annulla->text() == QLatin1String("si"))
             return false;
         if (sinceEvents.elapsed() >= m_eventIntervalMs) {
-            ui.Label5->setText(QStringLiteral("<Confronto domanda %1 di %2>").arg(position).arg(total));
+            ui.Label5->setText(
+                QStringLiteral("<Confronto domanda %1 di %2>").arg(position).arg(total));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -116,21 +115,19 @@ void Form1::dopp_Click()
     }
 }
 
-void Form1::Command6_Click()
-{
+void Form1::Command6_Click() {
     m_ui->annulla->setText(QStringLiteral("si"));
 }
 
-void Form1::unisci_Click()
-{
+void Form1::unisci_Click() {
     if (busy())
         return;
-    const QString first = m_dialogs.openFile(QStringLiteral("Carica prima lista domande:"),
-                                             listFilter());
+    const QString first =
+        m_dialogs.openFile(QStringLiteral("Carica prima lista domande:"), listFilter());
     if (first.isEmpty())
         return;
-    const QString second = m_dialogs.openFile(QStringLiteral("Carica seconda lista domande:"),
-                                              listFilter());
+    const QString second =
+        m_dialogs.openFile(QStringLiteral("Carica seconda lista domande:"), listFilter());
     if (second.isEmpty())
         return;
 
@@ -171,8 +168,7 @@ void Form1::unisci_Click()
         forgetHistory();
 }
 
-void Form1::ttt_Click()
-{
+void Form1::ttt_Click() {
     if (busy())
         return;
     const QString needle = m_dialogs.inputBox(

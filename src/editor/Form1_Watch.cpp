@@ -23,8 +23,7 @@ constexpr int NoticeMs = 12000;
 
 } // namespace
 
-void Form1::watchList()
-{
+void Form1::watchList() {
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
         m_watchDelay = new QTimer(this);
@@ -46,8 +45,7 @@ void Form1::watchList()
     m_watcher->addPath(ListPath);
 }
 
-void Form1::showNotice(const QString& text)
-{
+void Form1::showNotice(const QString& text) {
     if (!m_notice) {
         // Over the foot of the list box, hidden until needed: the form keeps
         // its controls and look.
@@ -76,15 +74,13 @@ void Form1::showNotice(const QString& text)
     QAccessible::updateAccessibility(&alert);
 }
 
-void Form1::changeEvent(QEvent* event)
-{
+void Form1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         checkChangedElsewhere();
 }
 
-void Form1::checkChangedElsewhere()
-{
+void Form1::checkChangedElsewhere() {
     if (m_checking || busy() || ListPath.isEmpty() || !m_shownFingerprint)
         return;
     // The file this window read or wrote last, untouched: nothing to do,

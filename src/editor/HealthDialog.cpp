@@ -18,8 +18,8 @@
 #include <QTableWidget>
 #include <QValueAxis>
 
-#include <cmath>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include <algorithm>
 
@@ -30,8 +30,7 @@ const QString Title = QStringLiteral("Verifica lista");
 } // namespace
 
 HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& records, QWidget* parent)
-    : QDialog(parent), m_dialogs(dialogs), m_report(ListHealth::examine(records))
-{
+    : QDialog(parent), m_dialogs(dialogs), m_report(ListHealth::examine(records)) {
     setWindowTitle(Title);
     resize(900, 700);
 
@@ -90,7 +89,8 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     auto* emptyLabel = new QLabel(this);
     if (!empty.isEmpty()) {
         // Thin levels make the game repeat questions: say it where it shows.
-        emptyLabel->setText(QStringLiteral("Livelli senza domande: %1").arg(empty.join(QStringLiteral(", "))));
+        emptyLabel->setText(
+            QStringLiteral("Livelli senza domande: %1").arg(empty.join(QStringLiteral(", "))));
         emptyLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     }
 
@@ -130,7 +130,8 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("Problemi trovati: %1").arg(m_report.problems.size()), this), 1);
+    buttons->addWidget(
+        new QLabel(QStringLiteral("Problemi trovati: %1").arg(m_report.problems.size()), this), 1);
     buttons->addWidget(exportButton);
     buttons->addWidget(close);
 
@@ -142,11 +143,10 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     layout->addLayout(buttons);
 }
 
-bool HealthDialog::exportReport()
-{
-    QString path = m_dialogs.saveFile(QStringLiteral("Esporta rapporto"),
-                                      QStringLiteral("File CSV|*.csv"),
-                                      QStringLiteral("rapporto.csv"));
+bool HealthDialog::exportReport() {
+    QString path =
+        m_dialogs.saveFile(QStringLiteral("Esporta rapporto"), QStringLiteral("File CSV|*.csv"),
+                           QStringLiteral("rapporto.csv"));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())

@@ -23,8 +23,7 @@ using QuestionFormat::Format;
 
 const QString Title = QStringLiteral("Importa domande");
 
-QTableWidget* makeTable(const QStringList& headers, QWidget* parent)
-{
+QTableWidget* makeTable(const QStringList& headers, QWidget* parent) {
     auto* table = new QTableWidget(0, int(headers.size()), parent);
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -34,8 +33,7 @@ QTableWidget* makeTable(const QStringList& headers, QWidget* parent)
     return table;
 }
 
-QTableWidgetItem* cell(const QString& text)
-{
+QTableWidgetItem* cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setToolTip(text);
     return item;
@@ -44,8 +42,7 @@ QTableWidgetItem* cell(const QString& text)
 } // namespace
 
 ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_dialogs(dialogs)
-{
+    : QDialog(parent), m_dialogs(dialogs) {
     setWindowTitle(Title);
     resize(820, 560);
 
@@ -78,8 +75,8 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     m_preview->setColumnWidth(5, 110);
     m_preview->horizontalHeader()->setStretchLastSection(false);
     m_preview->verticalHeader()->setDefaultSectionSize(22);
-    m_refused = makeTable({QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")},
-                          this);
+    m_refused = makeTable(
+        {QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")}, this);
     m_summary = new QLabel(this);
 
     m_import = new QPushButton(QStringLiteral("Importa"), this);
@@ -106,21 +103,20 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool ImportDialog::chooseFile()
-{
+bool ImportDialog::chooseFile() {
     const QString path = m_dialogs.openFile(
         Title, QStringLiteral("File di domande|*.csv;*.txt;*.gift|File CSV|*.csv|Aiken|*.txt|"
                               "GIFT|*.gift"));
     return !path.isEmpty() && loadFile(path);
 }
 
-bool ImportDialog::loadFile(const QString& path)
-{
+bool ImportDialog::loadFile(const QString& path) {
     QByteArray bytes;
     try {
         bytes = FileOps::current().readAll(path);
     } catch (const ListError& e) {
-        m_dialogs.message(Title, e.message() + QStringLiteral(" Nessuna domanda è stata importata."),
+        m_dialogs.message(Title,
+                          e.message() + QStringLiteral(" Nessuna domanda è stata importata."),
                           Dialogs::Icon::Critical);
         return false;
     }
@@ -135,28 +131,23 @@ bool ImportDialog::loadFile(const QString& path)
     return true;
 }
 
-void ImportDialog::setFormat(Format format)
-{
+void ImportDialog::setFormat(Format format) {
     m_format->setCurrentIndex(m_format->findData(int(format)));
 }
 
-Format ImportDialog::format() const
-{
+Format ImportDialog::format() const {
     return Format(m_format->currentData().toInt());
 }
 
-void ImportDialog::setDifficulty(int difficulty)
-{
+void ImportDialog::setDifficulty(int difficulty) {
     m_difficulty->setValue(difficulty);
 }
 
-QList<QuestionRecord> ImportDialog::records() const
-{
+QList<QuestionRecord> ImportDialog::records() const {
     return result() == QDialog::Accepted ? m_report.questions : QList<QuestionRecord>{};
 }
 
-void ImportDialog::refresh()
-{
+void ImportDialog::refresh() {
     if (m_path.isEmpty())
         return;
     m_report = QuestionFormat::read(format(), m_bytes, m_difficulty->value());
@@ -187,8 +178,7 @@ void ImportDialog::refresh()
     m_import->setEnabled(m_report.complete && !m_report.questions.isEmpty());
 }
 
-QList<QuestionRecord> ImportDialog::run(Dialogs& dialogs, QWidget* parent)
-{
+QList<QuestionRecord> ImportDialog::run(Dialogs& dialogs, QWidget* parent) {
     ImportDialog dialog(dialogs, parent);
     if (!dialog.chooseFile() || dialog.exec() != QDialog::Accepted)
         return {};

@@ -16,27 +16,23 @@ const QString Title = QStringLiteral("Esporta lista");
 
 } // namespace
 
-QString filter()
-{
+QString filter() {
     return QStringLiteral("File CSV|*.csv|Aiken|*.txt|GIFT|*.gift");
 }
 
-QString withExtension(const QString& path)
-{
+QString withExtension(const QString& path) {
     if (QuestionFormat::fromPath(path))
         return path;
     return path + QStringLiteral(".csv");
 }
 
-void writeQuestions(const QString& path, const QList<QuestionRecord>& records)
-{
+void writeQuestions(const QString& path, const QList<QuestionRecord>& records) {
     const QuestionFormat::Format format =
         QuestionFormat::fromPath(path).value_or(QuestionFormat::Format::Csv);
     FileOps::current().replaceAtomically(path, QuestionFormat::write(format, records));
 }
 
-bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath)
-{
+bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath) {
     const QString chosen = dialogs.saveFile(
         Title, filter(), QFileInfo(listPath).completeBaseName() + QStringLiteral(".csv"));
     if (chosen.isEmpty())
@@ -45,14 +41,16 @@ bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& list
     try {
         const QList<QuestionRecord> records = ListFile::read(scratch, listPath);
         writeQuestions(path, records);
-        dialogs.message(Title, QStringLiteral("Domande esportate: %1, nel file %2.")
-                                   .arg(records.size())
-                                   .arg(displayName(path)),
+        dialogs.message(Title,
+                        QStringLiteral("Domande esportate: %1, nel file %2.")
+                            .arg(records.size())
+                            .arg(displayName(path)),
                         Dialogs::Icon::Information);
         return true;
     } catch (const ListError& e) {
-        dialogs.message(Title, e.message() + QStringLiteral(" Il file non è stato scritto; la "
-                                                            "lista non è cambiata."),
+        dialogs.message(Title,
+                        e.message() + QStringLiteral(" Il file non è stato scritto; la "
+                                                     "lista non è cambiata."),
                         Dialogs::Icon::Critical);
         return false;
     }

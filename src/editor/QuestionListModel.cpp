@@ -2,8 +2,7 @@
 
 #include "ListText.h"
 
-void QuestionListModel::setTexts(const QStringList& texts)
-{
+void QuestionListModel::setTexts(const QStringList& texts) {
     beginResetModel();
     m_records.clear();
     m_fromRecords = false;
@@ -12,8 +11,7 @@ void QuestionListModel::setTexts(const QStringList& texts)
     endResetModel();
 }
 
-void QuestionListModel::setRecords(const QList<QuestionRecord>& records)
-{
+void QuestionListModel::setRecords(const QList<QuestionRecord>& records) {
     beginResetModel();
     m_records = records;
     m_fromRecords = true;
@@ -22,8 +20,7 @@ void QuestionListModel::setRecords(const QList<QuestionRecord>& records)
     endResetModel();
 }
 
-const QStringList& QuestionListModel::texts() const
-{
+const QStringList& QuestionListModel::texts() const {
     if (!m_textsMade) {
         m_texts = ListText::questionTexts(m_records);
         m_textsMade = true;
@@ -31,18 +28,15 @@ const QStringList& QuestionListModel::texts() const
     return m_texts;
 }
 
-qsizetype QuestionListModel::rows() const
-{
+qsizetype QuestionListModel::rows() const {
     return m_fromRecords ? m_records.size() : m_texts.size();
 }
 
-int QuestionListModel::rowCount(const QModelIndex& parent) const
-{
+int QuestionListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows());
 }
 
-QVariant QuestionListModel::data(const QModelIndex& index, int role) const
-{
+QVariant QuestionListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows())
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
@@ -50,8 +44,7 @@ QVariant QuestionListModel::data(const QModelIndex& index, int role) const
     return m_fromRecords ? m_records.at(index.row()).question : m_texts.at(index.row());
 }
 
-Qt::ItemFlags QuestionListModel::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags QuestionListModel::flags(const QModelIndex& index) const {
     // Selectable, never edited in place: the fields below edit a question.
     if (!index.isValid())
         return Qt::NoItemFlags;

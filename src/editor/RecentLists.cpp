@@ -14,8 +14,7 @@ const QString Key = QStringLiteral("recentLists");
 
 // The same file under any spelling: symbolic links and "..", resolved. A
 // file that is gone keeps its clean absolute path.
-QString canonical(const QString& path)
-{
+QString canonical(const QString& path) {
     const QFileInfo info(path);
     const QString resolved = info.canonicalFilePath();
     return resolved.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : resolved;
@@ -25,8 +24,7 @@ QString canonical(const QString& path)
 // since, and a long-lived object would write its stale copy back.
 // Without an organisation name (tests that do not ask for settings) nothing
 // is remembered, rather than a file under a made-up name in the user's home.
-std::unique_ptr<QSettings> openSettings(const QString& file)
-{
+std::unique_ptr<QSettings> openSettings(const QString& file) {
     if (file.isEmpty() && QCoreApplication::organizationName().isEmpty())
         return nullptr;
     if (file.isEmpty())
@@ -38,8 +36,7 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
 
 RecentLists::RecentLists(QString settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
-QStringList RecentLists::paths() const
-{
+QStringList RecentLists::paths() const {
     const auto settings = openSettings(m_settingsFile);
     if (!settings)
         return {};
@@ -51,8 +48,7 @@ QStringList RecentLists::paths() const
     return out;
 }
 
-void RecentLists::add(const QString& path)
-{
+void RecentLists::add(const QString& path) {
     const QString entry = canonical(path);
     QStringList list = paths();
     list.removeAll(entry);
@@ -62,15 +58,13 @@ void RecentLists::add(const QString& path)
     store(list);
 }
 
-void RecentLists::remove(const QString& path)
-{
+void RecentLists::remove(const QString& path) {
     QStringList list = paths();
     if (list.removeAll(canonical(path)) + list.removeAll(path) > 0)
         store(list);
 }
 
-void RecentLists::store(const QStringList& list)
-{
+void RecentLists::store(const QStringList& list) {
     const auto settings = openSettings(m_settingsFile);
     if (!settings)
         return;

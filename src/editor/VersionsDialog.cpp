@@ -30,14 +30,12 @@ enum Column { DateColumn, AccountColumn, ComputerColumn, CommandColumn, Question
 // Dark enough to read on a light background, and unlike the selection.
 const QColor DamagedColor(0xb0, 0x00, 0x00);
 
-QString questionsText(qsizetype n)
-{
+QString questionsText(qsizetype n) {
     return n == 1 ? QStringLiteral("1 domanda") : QStringLiteral("%1 domande").arg(n);
 }
 
 struct RecordHash {
-    size_t operator()(const QuestionRecord& r) const
-    {
+    size_t operator()(const QuestionRecord& r) const {
         return qHashMulti(0, r.question, r.answers[0], r.answers[1], r.answers[2], r.answers[3],
                           r.correct, r.difficulty);
     }
@@ -45,8 +43,7 @@ struct RecordHash {
 
 // The positions of the records of a that b has not, whole records counted as
 // a multiset: of n equal records in a and m in b, the last n - m.
-QList<qsizetype> missingFrom(const QList<QuestionRecord>& a, const QList<QuestionRecord>& b)
-{
+QList<qsizetype> missingFrom(const QList<QuestionRecord>& a, const QList<QuestionRecord>& b) {
     std::unordered_map<QuestionRecord, qsizetype, RecordHash> left;
     left.reserve(std::size_t(b.size()));
     for (const QuestionRecord& r : b)
@@ -63,8 +60,7 @@ QList<qsizetype> missingFrom(const QList<QuestionRecord>& a, const QList<Questio
 }
 
 void fillList(QListWidget* list, const QList<QuestionRecord>& records,
-              const QList<qsizetype>& positions, const QString& where)
-{
+              const QList<qsizetype>& positions, const QString& where) {
     list->clear();
     for (qsizetype k : positions) {
         const QuestionRecord& r = records[k];
@@ -84,8 +80,7 @@ void fillList(QListWidget* list, const QList<QuestionRecord>& records,
 VersionsDialog::VersionsDialog(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath,
                                const QList<QuestionRecord>& current, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_scratch(scratch), m_listPath(listPath),
-      m_current(current), m_versions(ListVersions::versions(listPath))
-{
+      m_current(current), m_versions(ListVersions::versions(listPath)) {
     setWindowTitle(QStringLiteral("%1 - %2").arg(Title, QFileInfo(listPath).fileName()));
     setModal(true);
     resize(880, 620);
@@ -193,14 +188,13 @@ VersionsDialog::VersionsDialog(Dialogs& dialogs, const ScratchDir& scratch, cons
     m_table->setFocus();
 }
 
-void VersionsDialog::fillTable()
-{
+void VersionsDialog::fillTable() {
     m_table->setRowCount(int(m_versions.size()));
     for (int row = 0; row < m_versions.size(); ++row) {
         const ListVersions::Version& v = m_versions[row];
-        const QString texts[Columns] = {
-            ListVersions::timeText(v), v.account, v.computer, v.command,
-            v.questions < 0 ? QStringLiteral("?") : QString::number(v.questions)};
+        const QString texts[Columns] = {ListVersions::timeText(v), v.account, v.computer, v.command,
+                                        v.questions < 0 ? QStringLiteral("?")
+                                                        : QString::number(v.questions)};
         for (int column = 0; column < Columns; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             if (column == QuestionsColumn)
@@ -213,8 +207,7 @@ void VersionsDialog::fillTable()
     }
 }
 
-void VersionsDialog::markDamaged(int row, const QString& reason)
-{
+void VersionsDialog::markDamaged(int row, const QString& reason) {
     m_table->item(row, QuestionsColumn)->setText(QStringLiteral("danneggiata"));
     m_table->item(row, DateColumn)->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     for (int column = 0; column < Columns; ++column) {
@@ -224,8 +217,7 @@ void VersionsDialog::markDamaged(int row, const QString& reason)
     }
 }
 
-void VersionsDialog::selectVersion(int row)
-{
+void VersionsDialog::selectVersion(int row) {
     if (row < 0 || row >= m_versions.size()) {
         m_table->clearSelection();
         return;
@@ -234,8 +226,7 @@ void VersionsDialog::selectVersion(int row)
     m_table->selectRow(row);
 }
 
-void VersionsDialog::showVersion(int row)
-{
+void VersionsDialog::showVersion(int row) {
     m_row = row;
     m_read = false;
     m_bytes.clear();
@@ -281,16 +272,14 @@ void VersionsDialog::showVersion(int row)
     m_export->setEnabled(m_read);
 }
 
-void VersionsDialog::clearComparison()
-{
+void VersionsDialog::clearComparison() {
     m_versionCaption->setText(QStringLiteral("Domande che la versione ha e la lista attuale no"));
     m_currentCaption->setText(QStringLiteral("Domande che la lista attuale ha e la versione no"));
     m_onlyInVersion->clear();
     m_onlyInCurrent->clear();
 }
 
-void VersionsDialog::restoreSelected()
-{
+void VersionsDialog::restoreSelected() {
     if (!selectedReads())
         return;
     const ListVersions::Version& v = m_versions[m_row];
@@ -305,8 +294,7 @@ void VersionsDialog::restoreSelected()
     accept();
 }
 
-bool VersionsDialog::exportSelected()
-{
+bool VersionsDialog::exportSelected() {
     if (!selectedReads())
         return false;
     const ListVersions::Version& v = m_versions[m_row];
@@ -337,10 +325,10 @@ bool VersionsDialog::exportSelected()
             // under its lock as every change of a list.
             requireRegularFile(path);
             const ListLock lock(path);
-            ListVersions::Keeper kept(
-                path,
-                QStringLiteral("Esporta la versione del %1 di «%2»").arg(when, displayName(m_listPath)),
-                -1);
+            ListVersions::Keeper kept(path,
+                                      QStringLiteral("Esporta la versione del %1 di «%2»")
+                                          .arg(when, displayName(m_listPath)),
+                                      -1);
             FileOps::current().replaceAtomically(path, m_bytes);
             kept.commit();
         } else {

@@ -13,11 +13,12 @@ constexpr char16_t High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
 
-bool isHigh(unsigned u) { return u - 0x80 < 0x20; }
+bool isHigh(unsigned u) {
+    return u - 0x80 < 0x20;
+}
 
 // The byte of u, or -1 when the code page has none.
-int byteOf(char16_t u)
-{
+int byteOf(char16_t u) {
     if (u < 0x100 && !isHigh(u))
         return u;
     for (int k = 0; k < 32; ++k)
@@ -26,27 +27,27 @@ int byteOf(char16_t u)
     return -1;
 }
 
-QString describe(QChar c)
-{
+QString describe(QChar c) {
     return QStringLiteral("«%1» (U+%2)")
         .arg(QString(c), QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
 }
 
-[[noreturn]] void throwUnencodable(const QString& bad)
-{
-    throw ListError(QStringLiteral("Il carattere %1 non può essere salvato in una lista di "
-                                   "domande. Sostituirlo e riprovare.")
-                        .arg(bad.size() == 1 ? describe(bad.at(0)) : QStringLiteral("«%1»").arg(bad)));
+[[noreturn]] void throwUnencodable(const QString& bad) {
+    throw ListError(
+        QStringLiteral("Il carattere %1 non può essere salvato in una lista di "
+                       "domande. Sostituirlo e riprovare.")
+            .arg(bad.size() == 1 ? describe(bad.at(0)) : QStringLiteral("«%1»").arg(bad)));
 }
 
 } // namespace
 
 namespace Cp1252 {
 
-bool holds(QChar c) { return byteOf(c.unicode()) >= 0; }
+bool holds(QChar c) {
+    return byteOf(c.unicode()) >= 0;
+}
 
-QString firstUnencodable(const QString& text)
-{
+QString firstUnencodable(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (byteOf(text.at(i).unicode()) >= 0)
             continue;
@@ -58,8 +59,7 @@ QString firstUnencodable(const QString& text)
     return {};
 }
 
-char* encodeInto(char* dst, QStringView text)
-{
+char* encodeInto(char* dst, QStringView text) {
     for (const QChar c : text) {
         const int b = byteOf(c.unicode());
         if (b < 0)
@@ -69,8 +69,7 @@ char* encodeInto(char* dst, QStringView text)
     return dst;
 }
 
-void decodeInto(QByteArrayView bytes, char16_t* out)
-{
+void decodeInto(QByteArrayView bytes, char16_t* out) {
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -79,8 +78,7 @@ void decodeInto(QByteArrayView bytes, char16_t* out)
     }
 }
 
-QString decode(QByteArrayView bytes)
-{
+QString decode(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);

@@ -4,8 +4,7 @@
 
 namespace FieldText {
 
-QString joinLines(const QString& text)
-{
+QString joinLines(const QString& text) {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
     const QChar* first = std::find_if(begin, end, isLineBreak);
@@ -26,21 +25,18 @@ QString joinLines(const QString& text)
     return out;
 }
 
-QString withoutLineBreaks(const QString& text)
-{
+QString withoutLineBreaks(const QString& text) {
     QString out = joinLines(text);
     if (out.contains(u'\t'))
         out.replace(u'\t', u' ');
     return out;
 }
 
-QString codePoint(QChar c)
-{
+QString codePoint(QChar c) {
     return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString firstControl(const QString& text)
-{
+QString firstControl(const QString& text) {
     for (const QChar c : text)
         if (isControl(c))
             return codePoint(c);

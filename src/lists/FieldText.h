@@ -9,14 +9,12 @@
 namespace FieldText {
 
 // CR, LF, U+2028 and U+2029.
-inline bool isLineBreak(QChar c)
-{
+inline bool isLineBreak(QChar c) {
     return c == u'\r' || c == u'\n' || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
 // The characters of category Cc: below U+0020, and U+007F to U+009F.
-inline bool isControl(QChar c)
-{
+inline bool isControl(QChar c) {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }

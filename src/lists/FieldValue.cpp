@@ -4,8 +4,7 @@
 
 namespace ListFields {
 
-double Val(const QString& text)
-{
+double Val(const QString& text) {
     static const QRegularExpression number(
         QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
     const QRegularExpressionMatch match = number.match(text);

@@ -45,15 +45,15 @@ const KnownError KnownErrors[] = {
 // the system's text in errorString() (a failed flush may say only "Unknown
 // error").
 [[noreturn]] void failOn(const QString& what, const QString& path, const QString& systemText,
-                         int savedErrno = 0)
-{
+                         int savedErrno = 0) {
     QString reason = fileErrorReason(systemText);
     if (reason == systemText && savedErrno != 0) {
         for (const KnownError& known : KnownErrors)
             if (known.errnum == savedErrno)
                 reason = QString::fromUtf16(known.reason);
     }
-    const bool masculine = what.startsWith(QLatin1String("Il ")) || what.startsWith(QLatin1String("Lo "));
+    const bool masculine =
+        what.startsWith(QLatin1String("Il ")) || what.startsWith(QLatin1String("Lo "));
     throw ListError(QStringLiteral("%1 «%2» non è %3: %4.")
                         .arg(what, displayName(path),
                              masculine ? QStringLiteral("riuscito") : QStringLiteral("riuscita"),
@@ -62,8 +62,7 @@ const KnownError KnownErrors[] = {
 
 // Removes an earlier file first, so that a new one is created owner-only and
 // a symlink planted under that name is never followed.
-void removeExisting(const QString& path)
-{
+void removeExisting(const QString& path) {
     const QFileInfo info(path);
     if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
         failOn(QStringLiteral("La rimozione del file"), path,
@@ -72,16 +71,14 @@ void removeExisting(const QString& path)
 
 } // namespace
 
-QString fileErrorReason(int errnum)
-{
+QString fileErrorReason(int errnum) {
     for (const KnownError& known : KnownErrors)
         if (known.errnum == errnum)
             return QString::fromUtf16(known.reason);
     return QString::fromLocal8Bit(std::strerror(errnum));
 }
 
-QString fileErrorReason(const QString& systemText)
-{
+QString fileErrorReason(const QString& systemText) {
     // Qt words its file errors with the system's text of the error number.
     for (const KnownError& known : KnownErrors)
         if (systemText.contains(QString::fromLocal8Bit(std::strerror(known.errnum)),
@@ -90,8 +87,7 @@ QString fileErrorReason(const QString& systemText)
     return systemText;
 }
 
-void requireRegularFile(const QString& path)
-{
+void requireRegularFile(const QString& path) {
     QString kind;
     switch (SystemFiles::kindOf(path)) {
     case SystemFiles::Kind::Missing:
@@ -117,31 +113,26 @@ void requireRegularFile(const QString& path)
                         .arg(displayName(path), kind));
 }
 
-QString displayName(const QString& path)
-{
+QString displayName(const QString& path) {
     return QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
 }
 
-FileOps& FileOps::current()
-{
+FileOps& FileOps::current() {
     return g_current ? *g_current : g_realOps;
 }
 
-FileOps* FileOps::setCurrent(FileOps* ops)
-{
+FileOps* FileOps::setCurrent(FileOps* ops) {
     FileOps* previous = g_current;
     g_current = ops;
     return previous;
 }
 
-qint64 FileOps::size(const QString& path)
-{
+qint64 FileOps::size(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && info.isFile() ? info.size() : -1;
 }
 
-QByteArray FileOps::readAll(const QString& path)
-{
+QByteArray FileOps::readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         failOn(QStringLiteral("La lettura del file"), path, file.errorString(), errno);
@@ -151,8 +142,7 @@ QByteArray FileOps::readAll(const QString& path)
     return data;
 }
 
-void FileOps::writeAll(const QString& path, QByteArrayView data)
-{
+void FileOps::writeAll(const QString& path, QByteArrayView data) {
     auto file = openForWriting(path);
     writeChecked(*file, data);
     file->close();
@@ -160,16 +150,14 @@ void FileOps::writeAll(const QString& path, QByteArrayView data)
         failOn(QStringLiteral("La scrittura del file"), path, file->errorString(), errno);
 }
 
-std::unique_ptr<QFile> FileOps::openForReading(const QString& path)
-{
+std::unique_ptr<QFile> FileOps::openForReading(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         failOn(QStringLiteral("La lettura del file"), path, file->errorString(), errno);
     return file;
 }
 
-std::unique_ptr<QFile> FileOps::openForWriting(const QString& path)
-{
+std::unique_ptr<QFile> FileOps::openForWriting(const QString& path) {
     removeExisting(path);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
@@ -177,13 +165,11 @@ std::unique_ptr<QFile> FileOps::openForWriting(const QString& path)
     return file;
 }
 
-void FileOps::remove(const QString& path)
-{
+void FileOps::remove(const QString& path) {
     removeExisting(path);
 }
 
-void FileOps::rename(const QString& from, const QString& to)
-{
+void FileOps::rename(const QString& from, const QString& to) {
     // Replaces the target in one step; QFile::rename would refuse.
     QString reason;
     bool crossDevice = false;
@@ -212,8 +198,7 @@ void FileOps::rename(const QString& from, const QString& to)
     removeExisting(from);
 }
 
-void FileOps::keepAs(const QString& from, const QString& to)
-{
+void FileOps::keepAs(const QString& from, const QString& to) {
     const QFileInfo source(from);
     if (source.isSymLink() || !source.isFile())
         failOn(QStringLiteral("La copia del file"), from, QStringLiteral("non è un file normale"));
@@ -244,8 +229,7 @@ void FileOps::keepAs(const QString& from, const QString& to)
     copy.setAutoRemove(false);
 }
 
-void FileOps::writeShared(const QString& path, QByteArrayView data)
-{
+void FileOps::writeShared(const QString& path, QByteArrayView data) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         failOn(QStringLiteral("La scrittura del file"), path, file.errorString(), errno);
@@ -264,8 +248,7 @@ namespace {
 // it once everything is written and flushed.
 class AtomicFile {
 public:
-    explicit AtomicFile(const QString& path) : m_file(path), m_path(path)
-    {
+    explicit AtomicFile(const QString& path) : m_file(path), m_path(path) {
         m_file.setDirectWriteFallback(false);
         if (!m_file.open(QIODevice::WriteOnly))
             failOn(QStringLiteral("Il salvataggio della lista"), path, m_file.errorString(), errno);
@@ -277,8 +260,7 @@ public:
     // for. The explicit flush matters too: commit() does not notice when the
     // data still buffered fails to reach the disk, and would put a truncated
     // list in place (disk full, file size limit).
-    void write(QByteArrayView data)
-    {
+    void write(QByteArrayView data) {
         for (qsizetype at = 0; at < data.size(); at += Piece) {
             const qsizetype n = std::min(Piece, data.size() - at);
             if (m_file.write(data.data() + at, n) != n || !m_file.flush()) {
@@ -294,10 +276,10 @@ public:
         }
     }
 
-    void commit()
-    {
+    void commit() {
         if (!m_file.commit())
-            failOn(QStringLiteral("Il salvataggio della lista"), m_path, m_file.errorString(), errno);
+            failOn(QStringLiteral("Il salvataggio della lista"), m_path, m_file.errorString(),
+                   errno);
     }
 
     static constexpr qsizetype Piece = WritePiece;
@@ -310,22 +292,19 @@ private:
 
 } // namespace
 
-void FileOps::replaceAtomically(const QString& path, QByteArrayView data)
-{
+void FileOps::replaceAtomically(const QString& path, QByteArrayView data) {
     AtomicFile file(path);
     file.write(data);
     file.commit();
 }
 
-void FileOps::replaceAtomicallyFrom(const QString& path, const Producer& produce)
-{
+void FileOps::replaceAtomicallyFrom(const QString& path, const Producer& produce) {
     AtomicFile file(path);
     produce([&file](QByteArrayView piece) { file.write(piece); });
     file.commit();
 }
 
-void writeChecked(QFile& file, QByteArrayView data)
-{
+void writeChecked(QFile& file, QByteArrayView data) {
     if (data.isEmpty())
         return;
     if (file.write(data.data(), data.size()) != data.size())

@@ -2,8 +2,7 @@
 
 #include "SystemFiles.h"
 
-FileStamp FileStamp::of(const QString& path)
-{
+FileStamp FileStamp::of(const QString& path) {
     const SystemFiles::Identity id = SystemFiles::identityOf(path);
     if (!id.valid)
         return {};
@@ -23,20 +22,18 @@ FileStamp FileStamp::of(const QString& path)
     return stamp;
 }
 
-bool FileStamp::stillMatches() const
-{
+bool FileStamp::stillMatches() const {
     if (isEmpty() || !m_settled)
         return false;
     const FileStamp now = of(m_path);
-    return !now.isEmpty() && now.m_device == m_device && now.m_inode == m_inode
-           && now.m_size == m_size && now.m_modifiedNs == m_modifiedNs;
+    return !now.isEmpty() && now.m_device == m_device && now.m_inode == m_inode &&
+           now.m_size == m_size && now.m_modifiedNs == m_modifiedNs;
 }
 
-bool FileStamp::sameFileNow() const
-{
+bool FileStamp::sameFileNow() const {
     if (isEmpty())
         return false;
     const FileStamp now = of(m_path);
-    return !now.isEmpty() && now.m_device == m_device && now.m_inode == m_inode
-           && now.m_size == m_size && now.m_modifiedNs == m_modifiedNs;
+    return !now.isEmpty() && now.m_device == m_device && now.m_inode == m_inode &&
+           now.m_size == m_size && now.m_modifiedNs == m_modifiedNs;
 }

@@ -23,8 +23,8 @@ QByteArray readBytes(const QString& path) {
     FileOps& fs = FileOps::current();
     const qint64 n = fs.size(path);
     if (n < 0)
-        throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.")
-                            .arg(displayName(path)));
+        throw ListError(
+            QStringLiteral("Il file «%1» non esiste o non è leggibile.").arg(displayName(path)));
     return n == 0 ? QByteArray() : fs.readAll(path);
 }
 
@@ -63,9 +63,10 @@ Result apply(const ScratchDir& scratch, const QString& path,
         edit(result.records);
     ListVersions::Keeper version(path, command, questionsBefore);
     // Written while it is enciphered.
-    FileOps::current().replaceAtomicallyFrom(path, [&](const std::function<void(QByteArrayView)>& piece) {
-        result.after = ListFile::encipherList(result.records, &result.fingerprint, piece);
-    });
+    FileOps::current().replaceAtomicallyFrom(
+        path, [&](const std::function<void(QByteArrayView)>& piece) {
+            result.after = ListFile::encipherList(result.records, &result.fingerprint, piece);
+        });
     version.commit();
     return result;
 }

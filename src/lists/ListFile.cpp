@@ -18,16 +18,16 @@ namespace {
 // The bytes of the list file at path, still enciphered; a file of 0 or 1 byte
 // gives none. seen, when given, receives the fingerprint of the file as it was
 // read.
-QByteArray readListFile(const QString& path, ListFingerprint* seen, QByteArray* original = nullptr)
-{
+QByteArray readListFile(const QString& path, ListFingerprint* seen,
+                        QByteArray* original = nullptr) {
     // A FIFO or a device is refused before anything opens it (a FIFO
     // would block the reader).
     requireRegularFile(path);
     FileOps& fs = FileOps::current();
     const qint64 n = fs.size(path);
     if (n < 0)
-        throw ListError(QStringLiteral("Il file «%1» non esiste o non è leggibile.")
-                            .arg(displayName(path)));
+        throw ListError(
+            QStringLiteral("Il file «%1» non esiste o non è leggibile.").arg(displayName(path)));
     QByteArray data;
     // A single byte is read too when its fingerprint is wanted: it is an
     // empty list, but another program may still change it.
@@ -48,8 +48,7 @@ QByteArray readListFile(const QString& path, ListFingerprint* seen, QByteArray* 
     return data;
 }
 
-QByteArray decipherFile(const QString& path, ListFingerprint* seen, QByteArray* original)
-{
+QByteArray decipherFile(const QString& path, ListFingerprint* seen, QByteArray* original) {
     QByteArray data = readListFile(path, seen, original);
     modCrypt::CryptBytes(data, modCrypt::ListKey);
     return data;
@@ -64,8 +63,7 @@ class DecipheringDevice : public QIODevice {
 public:
     // keep, when given, receives the enciphered bytes as they are read.
     DecipheringDevice(QIODevice& source, qint64 size, QByteArray* keep = nullptr)
-        : m_source(source), m_left(size), m_keep(keep)
-    {
+        : m_source(source), m_left(size), m_keep(keep) {
         if (m_keep) {
             m_keep->clear();
             m_keep->reserve(size);
@@ -73,8 +71,7 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
+    qint64 bytesAvailable() const override {
         return m_chunk.size() - m_at + m_left + QIODevice::bytesAvailable();
     }
     // The fingerprint of the bytes read so far: of the whole file once the
@@ -82,15 +79,13 @@ public:
     ListFingerprint fingerprint() const { return ListFingerprint::make(m_read, m_hash); }
     // A read error is kept here rather than thrown through QIODevice: the
     // reader then sees an end, and the caller reports the error instead.
-    void throwIfFailed() const
-    {
+    void throwIfFailed() const {
         if (!m_error.isEmpty())
             throw ListError(QStringLiteral("Errore di lettura della lista: %1.").arg(m_error));
     }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
+    qint64 readData(char* data, qint64 maxSize) override {
         if (m_at == m_chunk.size() && !nextChunk())
             return 0;
         const qint64 n = std::min<qint64>(maxSize, m_chunk.size() - m_at);
@@ -101,8 +96,7 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    bool nextChunk()
-    {
+    bool nextChunk() {
         if (m_left <= 0)
             return false;
         const qint64 want = std::min<qint64>(ListFingerprint::ChunkSize, m_left);
@@ -144,9 +138,8 @@ private:
 
 } // namespace
 
-QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
-                                QByteArray* original)
-{
+QByteArray ConvertToWorkingCopy(const ScratchDir& scratch, const QString& path,
+                                ListFingerprint* seen, QByteArray* original) {
     QByteArray data = decipherFile(path, seen, original);
     // The whole input is in memory before the working copy is replaced, so
     // path may be the working copy itself.
@@ -161,8 +154,7 @@ namespace ListFile {
 // anywhere. A working copy an interrupted command left behind is removed all
 // the same: no plain text stays after a command.
 QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListFingerprint* seen,
-                           QByteArray* bytes)
-{
+                           QByteArray* bytes) {
     ScratchGuard guard({scratch.workingCopy()});
     requireRegularFile(path);
     FileOps& fs = FileOps::current();
@@ -194,8 +186,7 @@ QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path, ListF
     return records;
 }
 
-QList<QuestionRecord> parse(const QByteArray& bytes)
-{
+QList<QuestionRecord> parse(const QByteArray& bytes) {
     if (bytes.size() < 2)
         return {};
     QBuffer source;
@@ -205,16 +196,14 @@ QList<QuestionRecord> parse(const QByteArray& bytes)
     return RecordReader(&device).readRest();
 }
 
-QByteArray encipher(QByteArray plainText)
-{
+QByteArray encipher(QByteArray plainText) {
     modCrypt::CryptBytes(plainText, modCrypt::ListKey);
     return plainText;
 }
 
 Encipherer::Encipherer() : m_cipher(modCrypt::ListKey) {}
 
-void Encipherer::encipher(QByteArrayView plain, QByteArray& out)
-{
+void Encipherer::encipher(QByteArrayView plain, QByteArray& out) {
     const qsizetype at = out.size();
     if (out.capacity() < at + plain.size())
         out.reserve(std::max(at + plain.size(), out.capacity() + out.capacity() / 2));
@@ -228,9 +217,9 @@ namespace {
 // Formats records a block at a time, appends each block enciphered to out
 // and then calls flush(out), which may take what it wants of out. With
 // reserveWhole, out gets room for the whole list at once.
-template<class Flush>
-void encipherInBlocks(const QList<QuestionRecord>& records, QByteArray& out, bool reserveWhole, Flush flush)
-{
+template <class Flush>
+void encipherInBlocks(const QList<QuestionRecord>& records, QByteArray& out, bool reserveWhole,
+                      Flush flush) {
     constexpr qsizetype Block = ListFingerprint::ChunkSize;
     QByteArray block;
     block.reserve(Block + 4096);
@@ -240,7 +229,8 @@ void encipherInBlocks(const QList<QuestionRecord>& records, QByteArray& out, boo
         if (out.capacity() == 0) {
             // Sized from the first block: the records of a list are alike
             // in length.
-            const double perRecord = double(block.size()) / double(std::max<qsizetype>(formatted, 1));
+            const double perRecord =
+                double(block.size()) / double(std::max<qsizetype>(formatted, 1));
             const double expected = perRecord * double(records.size());
             out.reserve(reserveWhole ? qsizetype(expected * 1.05) + Block : WritePiece + 2 * Block);
         }
@@ -261,8 +251,7 @@ void encipherInBlocks(const QList<QuestionRecord>& records, QByteArray& out, boo
 } // namespace
 
 QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint,
-                        const std::function<void(QByteArrayView)>& write)
-{
+                        const std::function<void(QByteArrayView)>& write) {
     constexpr qsizetype Block = ListFingerprint::ChunkSize;
     QByteArray out;
     qsizetype written = 0;
@@ -271,7 +260,8 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
     encipherInBlocks(records, out, true, [&](const QByteArray& enciphered) {
         // Hashed while it is in the cache.
         for (; fingerprint && enciphered.size() - hashed >= Block; hashed += Block)
-            hash = ListFingerprint::addChunk(hash, QByteArrayView(enciphered).sliced(hashed, Block));
+            hash =
+                ListFingerprint::addChunk(hash, QByteArrayView(enciphered).sliced(hashed, Block));
         if (write && enciphered.size() - written >= WritePiece) {
             write(QByteArrayView(enciphered).sliced(written));
             written = enciphered.size();
@@ -286,26 +276,25 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
     return out;
 }
 
-void writePlain(const QString& path, const QByteArray& plainText)
-{
+void writePlain(const QString& path, const QByteArray& plainText) {
     FileOps::current().replaceAtomically(path, encipher(plainText));
 }
 
-void write(const QString& path, const QList<QuestionRecord>& records)
-{
+void write(const QString& path, const QList<QuestionRecord>& records) {
     // Only handed over: one piece's room, used again and again, and no
     // fingerprint.
-    FileOps::current().replaceAtomicallyFrom(path, [&](const std::function<void(QByteArrayView)>& write) {
-        QByteArray piece;
-        encipherInBlocks(records, piece, false, [&](QByteArray& enciphered) {
-            if (enciphered.size() >= WritePiece) {
-                write(enciphered);
-                enciphered.resize(0);
-            }
+    FileOps::current().replaceAtomicallyFrom(
+        path, [&](const std::function<void(QByteArrayView)>& write) {
+            QByteArray piece;
+            encipherInBlocks(records, piece, false, [&](QByteArray& enciphered) {
+                if (enciphered.size() >= WritePiece) {
+                    write(enciphered);
+                    enciphered.resize(0);
+                }
+            });
+            if (!piece.isEmpty())
+                write(piece);
         });
-        if (!piece.isEmpty())
-            write(piece);
-    });
 }
 
 } // namespace ListFile

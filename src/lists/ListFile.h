@@ -74,7 +74,8 @@ QByteArray encipher(QByteArray plainText);
 // result; write, when given, is handed the result piece by piece as it is
 // made (a few megabytes at a time), so that the file can be written
 // meanwhile. Throws ListError like formatList.
-QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* fingerprint = nullptr,
+QByteArray encipherList(const QList<QuestionRecord>& records,
+                        ListFingerprint* fingerprint = nullptr,
                         const std::function<void(QByteArrayView)>& write = {});
 
 } // namespace ListFile

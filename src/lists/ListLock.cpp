@@ -35,38 +35,33 @@ QElapsedTimer g_sinceRefresh;
 const QLatin1String AccountKey("account=");
 const QLatin1String SinceKey("since=");
 
-void touch(const QString& lockFile)
-{
+void touch(const QString& lockFile) {
     QFile file(lockFile);
     if (file.open(QIODevice::Append))
         file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
 }
 
-void hold(const QString& lockFile)
-{
+void hold(const QString& lockFile) {
     const std::lock_guard<std::mutex> guard(g_heldMutex);
     ++g_held[lockFile];
     if (!g_sinceRefresh.isValid())
         g_sinceRefresh.start();
 }
 
-void unhold(const QString& lockFile)
-{
+void unhold(const QString& lockFile) {
     const std::lock_guard<std::mutex> guard(g_heldMutex);
     const auto it = g_held.find(lockFile);
     if (it != g_held.end() && --it->second <= 0)
         g_held.erase(it);
 }
 
-QString listName(const QString& path)
-{
+QString listName(const QString& path) {
     return displayName(path);
 }
 
 // Age of a file by its modification time, in milliseconds; either way, so
 // that a clock set wrong on one computer does not make a lock look new.
-qint64 ageMs(const QFileInfo& info)
-{
+qint64 ageMs(const QFileInfo& info) {
     const QDateTime modified = info.lastModified().toUTC();
     if (!modified.isValid())
         return 0;
@@ -76,8 +71,7 @@ qint64 ageMs(const QFileInfo& info)
 // A lock file that is there but is a link, a directory or any other special
 // file, or that this account cannot read, is refused: never followed, never
 // removed, never taken over.
-void requirePlainLockFile(const QString& lockFile, const QString& listPath)
-{
+void requirePlainLockFile(const QString& lockFile, const QString& listPath) {
     const QFileInfo info(lockFile);
     if (!info.isSymLink() && !info.exists())
         return;
@@ -94,8 +88,7 @@ void requirePlainLockFile(const QString& lockFile, const QString& listPath)
 
 } // namespace
 
-QString ListLock::keyFor(const QString& path)
-{
+QString ListLock::keyFor(const QString& path) {
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty())
@@ -106,54 +99,44 @@ QString ListLock::keyFor(const QString& path)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
-QString ListLock::lockFileFor(const QString& path)
-{
+QString ListLock::lockFileFor(const QString& path) {
     const QFileInfo key(keyFor(path));
     return key.absolutePath() + QStringLiteral("/.~lock.") + key.fileName() + QLatin1Char('#');
 }
 
-bool ListLock::isLockFileName(const QString& fileName)
-{
+bool ListLock::isLockFileName(const QString& fileName) {
     return fileName.startsWith(QLatin1String(".~lock.")) && fileName.endsWith(QLatin1Char('#'));
 }
 
-int ListLock::defaultWaitMs()
-{
+int ListLock::defaultWaitMs() {
     return g_defaultWaitMs;
 }
 
-void ListLock::setDefaultWaitMs(int ms)
-{
+void ListLock::setDefaultWaitMs(int ms) {
     g_defaultWaitMs = ms;
 }
 
-qint64 ListLock::staleAfterMs()
-{
+qint64 ListLock::staleAfterMs() {
     return g_staleAfterMs;
 }
 
-void ListLock::setStaleAfterMs(qint64 ms)
-{
+void ListLock::setStaleAfterMs(qint64 ms) {
     g_staleAfterMs = ms;
 }
 
-qint64 ListLock::refreshEveryMs()
-{
+qint64 ListLock::refreshEveryMs() {
     return g_refreshEveryMs;
 }
 
-void ListLock::setRefreshEveryMs(qint64 ms)
-{
+void ListLock::setRefreshEveryMs(qint64 ms) {
     g_refreshEveryMs = ms;
 }
 
-void ListLock::setNoticeHandler(Notice handler)
-{
+void ListLock::setNoticeHandler(Notice handler) {
     g_notice = std::move(handler);
 }
 
-void ListLock::keepAlive()
-{
+void ListLock::keepAlive() {
     const std::lock_guard<std::mutex> guard(g_heldMutex);
     if (g_held.empty() || !g_sinceRefresh.isValid() || g_sinceRefresh.elapsed() < g_refreshEveryMs)
         return;
@@ -162,8 +145,7 @@ void ListLock::keepAlive()
     g_sinceRefresh.restart();
 }
 
-std::optional<ListLock::Holder> ListLock::holderOf(const QString& lockFile)
-{
+std::optional<ListLock::Holder> ListLock::holderOf(const QString& lockFile) {
     QFile file(lockFile);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -182,15 +164,15 @@ std::optional<ListLock::Holder> ListLock::holderOf(const QString& lockFile)
         if (text.startsWith(AccountKey))
             holder.account = text.mid(AccountKey.size());
         else if (text.startsWith(SinceKey))
-            holder.since = QDateTime::fromString(text.mid(SinceKey.size()), Qt::ISODate).toLocalTime();
+            holder.since =
+                QDateTime::fromString(text.mid(SinceKey.size()), Qt::ISODate).toLocalTime();
     }
     if (!holder.since.isValid())
         holder.since = QFileInfo(lockFile).birthTime().toLocalTime();
     return holder;
 }
 
-QString ListLock::describe(const Holder& holder)
-{
+QString ListLock::describe(const Holder& holder) {
     QString who = holder.account.isEmpty() ? QStringLiteral("un altro autore") : holder.account;
     if (!holder.computer.isEmpty() && holder.computer != QSysInfo::machineHostName())
         who += QStringLiteral(" sul computer %1").arg(holder.computer);
@@ -198,24 +180,25 @@ QString ListLock::describe(const Holder& holder)
         who += QStringLiteral(" su questo computer");
     if (holder.since.isValid()) {
         if (holder.since.date() == QDate::currentDate())
-            who += QStringLiteral(" (dalle %1)").arg(holder.since.toString(QStringLiteral("HH:mm")));
+            who +=
+                QStringLiteral(" (dalle %1)").arg(holder.since.toString(QStringLiteral("HH:mm")));
         else
-            who += QStringLiteral(" (dal %1)").arg(
-                holder.since.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+            who += QStringLiteral(" (dal %1)")
+                       .arg(holder.since.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     }
     return who;
 }
 
 ListLock::ListLock(const QString& path, int waitMs)
-    : m_listPath(path), m_lockFile(lockFileFor(path))
-{
+    : m_listPath(path), m_lockFile(lockFileFor(path)) {
     requirePlainLockFile(m_lockFile, path);
     // Who held it before, for the notice of a taken-over lock.
     const std::optional<Holder> before = holderOf(m_lockFile);
     const qint64 ageBefore = before ? ageMs(QFileInfo(m_lockFile)) : 0;
 
     m_lock = std::make_unique<QLockFile>(m_lockFile);
-    m_lock->setStaleLockTime(int(std::min<qint64>(g_staleAfterMs, std::numeric_limits<int>::max())));
+    m_lock->setStaleLockTime(
+        int(std::min<qint64>(g_staleAfterMs, std::numeric_limits<int>::max())));
     if (!m_lock->tryLock(waitMs < 0 ? g_defaultWaitMs : waitMs)) {
         const QLockFile::LockError error = m_lock->error();
         m_lock.reset();
@@ -240,9 +223,9 @@ ListLock::ListLock(const QString& path, int waitMs)
     {
         QFile file(m_lockFile);
         if (file.open(QIODevice::Append)) {
-            const QString extra =
-                AccountKey + SystemFiles::accountName() + QLatin1Char('\n') + SinceKey +
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char('\n');
+            const QString extra = AccountKey + SystemFiles::accountName() + QLatin1Char('\n') +
+                                  SinceKey + QDateTime::currentDateTimeUtc().toString(Qt::ISODate) +
+                                  QLatin1Char('\n');
             file.write(extra.toUtf8());
         }
     }
@@ -255,27 +238,22 @@ ListLock::ListLock(const QString& path, int waitMs)
                      .arg(listName(path), describe(*before)));
 }
 
-void ListLock::release() noexcept
-{
+void ListLock::release() noexcept {
     if (!m_lock)
         return;
     unhold(m_lockFile);
     m_lock.reset(); // unlocks: the lock file goes
 }
 
-ListLock::~ListLock()
-{
+ListLock::~ListLock() {
     release();
 }
 
 ListLock::ListLock(ListLock&& other) noexcept
     : m_listPath(std::move(other.m_listPath)), m_lockFile(std::move(other.m_lockFile)),
-      m_lock(std::move(other.m_lock))
-{
-}
+      m_lock(std::move(other.m_lock)) {}
 
-ListLock& ListLock::operator=(ListLock&& other) noexcept
-{
+ListLock& ListLock::operator=(ListLock&& other) noexcept {
     if (this != &other) {
         release();
         m_listPath = std::move(other.m_listPath);
@@ -285,8 +263,7 @@ ListLock& ListLock::operator=(ListLock&& other) noexcept
     return *this;
 }
 
-ListLocks::ListLocks(const QStringList& paths, int waitMs)
-{
+ListLocks::ListLocks(const QStringList& paths, int waitMs) {
     QList<std::pair<QString, QString>> byFile; // lock file, list path
     for (const QString& path : paths)
         byFile.append({ListLock::lockFileFor(path), path});

@@ -18,21 +18,18 @@ namespace {
 constexpr qsizetype BlockSize = 64 * 1024;
 constexpr int FieldsPerRecord = 7;
 
-bool isFieldEnd(char c)
-{
+bool isFieldEnd(char c) {
     return c == ',' || c == '\r' || c == '\n';
 }
 
-[[noreturn]] void throwQuote()
-{
+[[noreturn]] void throwQuote() {
     throw ListError(QStringLiteral("Un testo contiene le virgolette (\"), che una lista di "
                                    "domande non può contenere."));
 }
 
 // A text in quotes at dst, text.size() + 2 bytes. A quote in the text is
 // looked for in the encoded bytes: only the quote itself encodes to 0x22.
-char* writeText(char* dst, const QString& text)
-{
+char* writeText(char* dst, const QString& text) {
     *dst++ = '"';
     char* const begin = dst;
     try {
@@ -48,8 +45,7 @@ char* writeText(char* dst, const QString& text)
     return dst;
 }
 
-bool parseNumber(QByteArrayView text, double& value)
-{
+bool parseNumber(QByteArrayView text, double& value) {
     if (text.isEmpty())
         return false;
     qsizetype i = 0;
@@ -75,8 +71,7 @@ bool parseNumber(QByteArrayView text, double& value)
 
 // The fields of the numbers are one or two digits in nearly every list; a
 // plain run of digits is exact as a double, so from_chars is left for the rest.
-bool readNumber(QByteArrayView text, double& value)
-{
+bool readNumber(QByteArrayView text, double& value) {
     if (text.isEmpty() || text.size() > 15)
         return parseNumber(text, value);
     std::uint64_t n = 0;
@@ -93,8 +88,7 @@ bool readNumber(QByteArrayView text, double& value)
 
 namespace ListText {
 
-QString formatNumber(double value)
-{
+QString formatNumber(double value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     char buffer[400];
@@ -105,8 +99,7 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer, ptr - buffer);
 }
 
-char* writeNumber(char* dst, double value)
-{
+char* writeNumber(char* dst, double value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return std::to_chars(dst, dst + NumberRoom, static_cast<qint64>(value)).ptr;
     const auto [ptr, ec] = std::to_chars(dst, dst + NumberRoom, value, std::chars_format::fixed);
@@ -116,14 +109,12 @@ char* writeNumber(char* dst, double value)
     return std::copy(text.begin(), text.begin() + std::min(text.size(), NumberRoom), dst);
 }
 
-void appendNumber(QByteArray& out, double value)
-{
+void appendNumber(QByteArray& out, double value) {
     char buffer[NumberRoom];
     out.append(buffer, writeNumber(buffer, value) - buffer);
 }
 
-void appendRecord(QByteArray& out, const QuestionRecord& record)
-{
+void appendRecord(QByteArray& out, const QuestionRecord& record) {
     const qsizetype start = out.size();
     // The whole record in one go: one resize, one truncation.
     qsizetype room = record.question.size() + 2;
@@ -154,15 +145,13 @@ void appendRecord(QByteArray& out, const QuestionRecord& record)
     }
 }
 
-QByteArray formatRecord(const QuestionRecord& record)
-{
+QByteArray formatRecord(const QuestionRecord& record) {
     QByteArray out;
     appendRecord(out, record);
     return out;
 }
 
-QByteArray formatList(const QList<QuestionRecord>& records)
-{
+QByteArray formatList(const QList<QuestionRecord>& records) {
     QByteArray out;
     out.reserve(records.size() * 96);
     for (const QuestionRecord& r : records)
@@ -170,13 +159,11 @@ QByteArray formatList(const QList<QuestionRecord>& records)
     return out;
 }
 
-QList<QuestionRecord> parseList(const QByteArray& text)
-{
+QList<QuestionRecord> parseList(const QByteArray& text) {
     return RecordReader(text).readRest();
 }
 
-QStringList questionTexts(const QList<QuestionRecord>& records)
-{
+QStringList questionTexts(const QList<QuestionRecord>& records) {
     QStringList texts;
     texts.reserve(records.size());
     for (const QuestionRecord& r : records)
@@ -192,8 +179,7 @@ RecordReader::RecordReader(const QByteArray& text) : m_buffer(text), m_eof(true)
 
 RecordReader::~RecordReader() = default;
 
-bool RecordReader::fill()
-{
+bool RecordReader::fill() {
     if (m_eof)
         return false;
     // Keep the unread rest and read behind it into the same buffer. A record
@@ -221,16 +207,15 @@ bool RecordReader::fill()
     if (got <= 0) {
         const auto* file = qobject_cast<const QFileDevice*>(m_device);
         if (file && file->error() != QFileDevice::NoError)
-            throw ListError(QStringLiteral("Errore di lettura della lista: %1.")
-                                .arg(file->errorString()));
+            throw ListError(
+                QStringLiteral("Errore di lettura della lista: %1.").arg(file->errorString()));
         m_eof = true;
         return false;
     }
     return true;
 }
 
-bool RecordReader::atEnd()
-{
+bool RecordReader::atEnd() {
     for (;;) {
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
@@ -243,26 +228,23 @@ bool RecordReader::atEnd()
     }
 }
 
-void RecordReader::fail(const QString& what) const
-{
-    throw ListError(QStringLiteral("La lista non è valida: %1 (domanda %2).")
-                        .arg(what)
-                        .arg(m_records + 1));
+void RecordReader::fail(const QString& what) const {
+    throw ListError(
+        QStringLiteral("La lista non è valida: %1 (domanda %2).").arg(what).arg(m_records + 1));
 }
 
-void RecordReader::failAt(const QByteArrayView* raw, int field, const QString& what) const
-{
+void RecordReader::failAt(const QByteArrayView* raw, int field, const QString& what) const {
     for (int k = 5; k < field; ++k) {
         double value = 0;
         if (!readNumber(raw[k], value))
             fail(QStringLiteral("«%1» non è un numero")
-                     .arg(QString::fromLatin1(raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
+                     .arg(QString::fromLatin1(
+                         raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
     }
     fail(what);
 }
 
-bool RecordReader::scan(QuestionRecord& record)
-{
+bool RecordReader::scan(QuestionRecord& record) {
     const bool final = m_eof;
     const char* const data = m_buffer.constData();
     const char* const end = data + m_buffer.size();
@@ -319,8 +301,7 @@ bool RecordReader::scan(QuestionRecord& record)
     return true;
 }
 
-void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) const
-{
+void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) const {
     // A byte of the code page is one UTF-16 unit.
     std::array<qsizetype, 5> sizes{};
     for (int k = 0; k < 5; ++k)
@@ -333,13 +314,13 @@ void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) cons
         double value = 0;
         if (!readNumber(raw[k], value))
             fail(QStringLiteral("«%1» non è un numero")
-                     .arg(QString::fromLatin1(raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
+                     .arg(QString::fromLatin1(
+                         raw[k].first(std::min<qsizetype>(raw[k].size(), 40)))));
         (k == 5 ? record.correct : record.difficulty) = value;
     }
 }
 
-void RecordReader::readInto(QuestionRecord& record)
-{
+void RecordReader::readInto(QuestionRecord& record) {
     // A record cut by the end of the buffer is read again, whole, once more
     // of the text is there.
     while (!scan(record))
@@ -347,30 +328,30 @@ void RecordReader::readInto(QuestionRecord& record)
     ++m_records;
 }
 
-QuestionRecord RecordReader::next()
-{
+QuestionRecord RecordReader::next() {
     QuestionRecord record;
     readInto(record);
     return record;
 }
 
-QList<QuestionRecord> RecordReader::readRest()
-{
+QList<QuestionRecord> RecordReader::readRest() {
     QList<QuestionRecord> records;
     // Sized from the first records once they are read: the records of a list
     // are alike in length. A wrong guess costs a reallocation of the list,
     // not a copy of its texts. Bounded by the shortest possible record, so a
     // text of empty lines reserves nothing absurd.
     constexpr qsizetype Sample = 64;
-    const qsizetype total = m_device ? (m_device->bytesAvailable() > 0
-                                            ? m_consumed + m_buffer.size() + m_device->bytesAvailable()
-                                            : -1)
-                                     : m_buffer.size();
+    const qsizetype total = m_device
+                                ? (m_device->bytesAvailable() > 0
+                                       ? m_consumed + m_buffer.size() + m_device->bytesAvailable()
+                                       : -1)
+                                : m_buffer.size();
     bool sized = total < 0;
     while (!atEnd()) {
         if (!sized && records.size() == Sample) {
             const double perByte = double(Sample) / double(m_consumed + m_pos);
-            records.reserve(std::min(total / 10 + 1, qsizetype(double(total) * perByte * 1.05) + Sample));
+            records.reserve(
+                std::min(total / 10 + 1, qsizetype(double(total) * perByte * 1.05) + Sample));
             sized = true;
         }
         records.emplaceBack();

@@ -76,7 +76,7 @@ private:
     QIODevice* m_device = nullptr;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
-    qsizetype m_consumed = 0; // bytes of the text before m_buffer
+    qsizetype m_consumed = 0;       // bytes of the text before m_buffer
     qsizetype m_deviceBlock = 4096; // next request to a device of unknown size
     bool m_eof = false;
     qsizetype m_records = 0; // records read so far, for the messages

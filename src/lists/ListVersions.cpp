@@ -36,16 +36,14 @@ constexpr qint64 MaxInfoBytes = 64 * 1024;
 constexpr qint64 OrphanAfterMs = qint64(60) * 60 * 1000;
 
 // The folder beside the list: ".quorvo-versioni/NAME.dom".
-QString sharedFolder(const QString& listPath)
-{
+QString sharedFolder(const QString& listPath) {
     const QFileInfo key(ListLock::keyFor(listPath));
     return key.absolutePath() + QLatin1Char('/') + QLatin1String(FolderName) + QLatin1Char('/') +
            key.fileName();
 }
 
 // The per-user folder: one per list, named after a hash of its path.
-QString userFolder(const QString& listPath)
-{
+QString userFolder(const QString& listPath) {
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");
@@ -58,8 +56,7 @@ QString userFolder(const QString& listPath)
 
 // A folder we may read versions from: a real directory at every step below
 // its parent's folder, never reached through a link.
-bool isPlainFolder(const QString& folder)
-{
+bool isPlainFolder(const QString& folder) {
     const QFileInfo info(folder);
     if (info.isSymLink() || !info.isDir())
         return false;
@@ -69,8 +66,7 @@ bool isPlainFolder(const QString& folder)
 
 // Creates folder (and its parent) when missing; false when it cannot be used
 // to keep versions: a link or a file in the way, or no right to write.
-bool makeFolder(const QString& folder)
-{
+bool makeFolder(const QString& folder) {
     const QFileInfo parent(QFileInfo(folder).absolutePath());
     if (parent.isSymLink() || (parent.exists() && !parent.isDir()))
         return false;
@@ -82,8 +78,7 @@ bool makeFolder(const QString& folder)
     return isPlainFolder(folder) && QFileInfo(folder).isWritable();
 }
 
-std::optional<Version> readInfo(const QString& infoFile)
-{
+std::optional<Version> readInfo(const QString& infoFile) {
     const QFileInfo info(infoFile);
     if (info.isSymLink() || !info.isFile() || info.size() > MaxInfoBytes)
         return std::nullopt;
@@ -111,8 +106,7 @@ std::optional<Version> readInfo(const QString& infoFile)
     return v;
 }
 
-QList<Version> versionsIn(const QString& folder)
-{
+QList<Version> versionsIn(const QString& folder) {
     QList<Version> found;
     if (!isPlainFolder(folder))
         return found;
@@ -130,8 +124,7 @@ QList<Version> versionsIn(const QString& folder)
     return found;
 }
 
-void sortNewestFirst(QList<Version>& list)
-{
+void sortNewestFirst(QList<Version>& list) {
     std::stable_sort(list.begin(), list.end(), [](const Version& a, const Version& b) {
         if (a.time != b.time)
             return a.time > b.time;
@@ -139,8 +132,7 @@ void sortNewestFirst(QList<Version>& list)
     });
 }
 
-void removeVersion(const QString& file, const QString& infoFile)
-{
+void removeVersion(const QString& file, const QString& infoFile) {
     // The information first: a version without it is never listed.
     QFile::remove(infoFile);
     QFile::remove(file);
@@ -148,8 +140,7 @@ void removeVersion(const QString& file, const QString& infoFile)
 
 // Drops, in folder, the oldest versions beyond the limits, and version
 // files whose information never came.
-void prune(const QString& folder, const Limits& limit)
-{
+void prune(const QString& folder, const Limits& limit) {
     QList<Version> list = versionsIn(folder);
     sortNewestFirst(list);
     qint64 bytes = 0;
@@ -167,8 +158,8 @@ void prune(const QString& folder, const Limits& limit)
         if (QFileInfo::exists(info) || file.isSymLink())
             continue;
         // Named after the time it was made (UTC), whatever the time of its file.
-        const QDateTime made = QDateTime::fromString(file.fileName().left(19),
-                                                     QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QDateTime made =
+            QDateTime::fromString(file.fileName().left(19), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         if (made.isValid()) {
             QDateTime utc = made;
             utc.setTimeSpec(Qt::UTC);
@@ -180,8 +171,7 @@ void prune(const QString& folder, const Limits& limit)
 
 } // namespace
 
-Limits limits()
-{
+Limits limits() {
     Limits limit;
     // The editor's own settings file, which quorvo-lists reads too.
     const QSettings settings(QStringLiteral("quorvo"), QStringLiteral("quorvo-authoring"));
@@ -189,29 +179,28 @@ Limits limits()
     const int count = settings.value(QStringLiteral("Versioni/massimo")).toInt(&ok);
     if (ok && count > 0)
         limit.maxVersions = count;
-    const qint64 megabytes = settings.value(QStringLiteral("Versioni/dimensioneMassimaMB")).toLongLong(&ok);
+    const qint64 megabytes =
+        settings.value(QStringLiteral("Versioni/dimensioneMassimaMB")).toLongLong(&ok);
     if (ok && megabytes > 0)
         limit.maxBytes = megabytes * 1024 * 1024;
     return limit;
 }
 
-QList<Version> versions(const QString& listPath)
-{
+QList<Version> versions(const QString& listPath) {
     QList<Version> list = versionsIn(sharedFolder(listPath));
     list += versionsIn(userFolder(listPath));
     sortNewestFirst(list);
     return list;
 }
 
-QString timeText(const Version& version)
-{
+QString timeText(const Version& version) {
     return version.time.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-QByteArray read(const ScratchDir& scratch, const Version& version, QList<QuestionRecord>* records)
-{
+QByteArray read(const ScratchDir& scratch, const Version& version, QList<QuestionRecord>* records) {
     const QString damaged =
-        QStringLiteral("La versione del %1 è danneggiata e non può essere usata.").arg(timeText(version));
+        QStringLiteral("La versione del %1 è danneggiata e non può essere usata.")
+            .arg(timeText(version));
     const QFileInfo info(version.file);
     if (version.damaged || info.isSymLink() || !info.isFile() || info.size() != version.size)
         throw ListError(damaged);
@@ -238,8 +227,7 @@ QByteArray read(const ScratchDir& scratch, const Version& version, QList<Questio
     return bytes;
 }
 
-Keeper::Keeper(const QString& listPath, const QString& command, qsizetype questions)
-{
+Keeper::Keeper(const QString& listPath, const QString& command, qsizetype questions) {
     const QFileInfo list(listPath);
     if (!list.exists())
         return;
@@ -288,14 +276,12 @@ Keeper::Keeper(const QString& listPath, const QString& command, qsizetype questi
     m_infoFile = infoFile;
 }
 
-Keeper::~Keeper()
-{
+Keeper::~Keeper() {
     if (!m_committed && !m_file.isEmpty())
         removeVersion(m_file, m_infoFile);
 }
 
-void Keeper::commit()
-{
+void Keeper::commit() {
     m_committed = true;
     if (!m_file.isEmpty())
         prune(QFileInfo(m_file).absolutePath(), limits());

@@ -31,15 +31,15 @@ struct Version {
     QDateTime time;   // local time of the change that replaced it
     QString account;
     QString computer;
-    QString command;       // the change that replaced it: "Cancella domanda 12"
+    QString command; // the change that replaced it: "Cancella domanda 12"
     qsizetype questions = -1;
-    qint64 size = -1;      // bytes, as recorded
-    bool damaged = false;  // missing, not a plain file, or not of its recorded size
+    qint64 size = -1;     // bytes, as recorded
+    bool damaged = false; // missing, not a plain file, or not of its recorded size
 };
 
 struct Limits {
-    int maxVersions = 100;                         // per list
-    qint64 maxBytes = qint64(1024) * 1024 * 1024;  // per list, the newest always kept
+    int maxVersions = 100;                        // per list
+    qint64 maxBytes = qint64(1024) * 1024 * 1024; // per list, the newest always kept
 };
 
 // The limits in the settings ("Versioni/massimo", "Versioni/dimensioneMassimaMB"

@@ -14,23 +14,20 @@ constexpr std::array<const char16_t*, Prizes::Levels> Texts = {
 
 namespace Prizes {
 
-QString forLevel(int level)
-{
+QString forLevel(int level) {
     if (level < 1 || level > Levels)
         return {};
     return QString::fromUtf16(Texts[std::size_t(level - 1)]);
 }
 
-QString forText(const QString& text)
-{
+QString forText(const QString& text) {
     for (int level = 1; level <= Levels; ++level)
         if (text == QString::number(level))
             return forLevel(level);
     return {};
 }
 
-QString forDifficulty(double difficulty)
-{
+QString forDifficulty(double difficulty) {
     for (int level = 1; level <= Levels; ++level)
         if (difficulty == double(level))
             return forLevel(level);

@@ -11,15 +11,12 @@ namespace QuestionCheck {
 
 namespace {
 
-bool wholeIn(double value, int low, int high)
-{
+bool wholeIn(double value, int low, int high) {
     return value == std::trunc(value) && value >= low && value <= high;
 }
 
 // The five texts of a record with their fields.
-template <typename Record, typename F>
-void forEachText(Record& record, F f)
-{
+template <typename Record, typename F> void forEachText(Record& record, F f) {
     f(Field::Question, record.question);
     for (int k = 0; k < 4; ++k)
         f(answerField(k), record.answers[std::size_t(k)]);
@@ -27,55 +24,58 @@ void forEachText(Record& record, F f)
 
 } // namespace
 
-QString fieldName(Field field)
-{
+QString fieldName(Field field) {
     switch (field) {
-    case Field::Question: return QStringLiteral("Domanda");
-    case Field::Answer1: return QStringLiteral("Possibilità 1");
-    case Field::Answer2: return QStringLiteral("Possibilità 2");
-    case Field::Answer3: return QStringLiteral("Possibilità 3");
-    case Field::Answer4: return QStringLiteral("Possibilità 4");
-    case Field::Correct: return QStringLiteral("Risposta corretta");
-    case Field::Difficulty: return QStringLiteral("Difficoltà");
-    case Field::Row: break;
+    case Field::Question:
+        return QStringLiteral("Domanda");
+    case Field::Answer1:
+        return QStringLiteral("Possibilità 1");
+    case Field::Answer2:
+        return QStringLiteral("Possibilità 2");
+    case Field::Answer3:
+        return QStringLiteral("Possibilità 3");
+    case Field::Answer4:
+        return QStringLiteral("Possibilità 4");
+    case Field::Correct:
+        return QStringLiteral("Risposta corretta");
+    case Field::Difficulty:
+        return QStringLiteral("Difficoltà");
+    case Field::Row:
+        break;
     }
     return {};
 }
 
-Field answerField(int index)
-{
+Field answerField(int index) {
     return static_cast<Field>(static_cast<int>(Field::Answer1) + index);
 }
 
-QList<Problem> numberProblems(const QuestionRecord& record)
-{
+QList<Problem> numberProblems(const QuestionRecord& record) {
     QList<Problem> problems;
     if (!wholeIn(record.correct, 1, 4))
-        problems.append({Field::Correct,
-                         QStringLiteral("In questo campo devi inserire un numero da 1 a 4, "
-                                        "corrispondente alla domanda esatta.")});
+        problems.append(
+            {Field::Correct, QStringLiteral("In questo campo devi inserire un numero da 1 a 4, "
+                                            "corrispondente alla domanda esatta.")});
     if (!wholeIn(record.difficulty, 1, 15))
-        problems.append({Field::Difficulty,
-                         QStringLiteral("In questo campo devi inserire un numero da 1 a 15, "
-                                        "corrispondente alla difficoltà della domanda.")});
+        problems.append(
+            {Field::Difficulty, QStringLiteral("In questo campo devi inserire un numero da 1 a 15, "
+                                               "corrispondente alla difficoltà della domanda.")});
     return problems;
 }
 
-QList<Problem> lengthProblems(const QuestionRecord& record)
-{
+QList<Problem> lengthProblems(const QuestionRecord& record) {
     QList<Problem> problems;
     for (int k = 0; k < 4; ++k)
         if (record.answers[std::size_t(k)].size() > MaxAnswerLength)
-            problems.append({answerField(k),
-                             QStringLiteral("La possibilità %1 è troppo lunga, non verrebbe "
-                                            "visualizzata in modo corretto dal gioco. "
-                                            "Modificarla e riprovare.")
-                                 .arg(k + 1)});
+            problems.append(
+                {answerField(k), QStringLiteral("La possibilità %1 è troppo lunga, non verrebbe "
+                                                "visualizzata in modo corretto dal gioco. "
+                                                "Modificarla e riprovare.")
+                                     .arg(k + 1)});
     return problems;
 }
 
-QList<Problem> encodingProblems(const QuestionRecord& record)
-{
+QList<Problem> encodingProblems(const QuestionRecord& record) {
     QList<Problem> problems;
     forEachText(record, [&](Field field, const QString& text) {
         const QString bad = Cp1252::firstUnencodable(text);
@@ -87,29 +87,27 @@ QList<Problem> encodingProblems(const QuestionRecord& record)
     return problems;
 }
 
-QList<Problem> saveProblems(const QuestionRecord& record)
-{
+QList<Problem> saveProblems(const QuestionRecord& record) {
     return numberProblems(record) + lengthProblems(record) + encodingProblems(record);
 }
 
-QList<Problem> controlCharacters(const QuestionRecord& record)
-{
+QList<Problem> controlCharacters(const QuestionRecord& record) {
     QList<Problem> problems;
     forEachText(record, [&](Field field, const QString& text) {
         for (QChar c : text)
             if (FieldText::isControl(c) || FieldText::isLineBreak(c)) {
-                problems.append({field, QStringLiteral("Il testo contiene un carattere di controllo "
-                                                       "(%1), che il gioco non visualizza in modo "
-                                                       "corretto.")
-                                            .arg(FieldText::codePoint(c))});
+                problems.append(
+                    {field, QStringLiteral("Il testo contiene un carattere di controllo "
+                                           "(%1), che il gioco non visualizza in modo "
+                                           "corretto.")
+                                .arg(FieldText::codePoint(c))});
                 return;
             }
     });
     return problems;
 }
 
-QString replaceQuotes(const QString& text)
-{
+QString replaceQuotes(const QString& text) {
     if (!text.contains(QLatin1Char('"')))
         return text;
     return QString(text).replace(QLatin1Char('"'), QStringLiteral("''"));
@@ -119,8 +117,7 @@ namespace {
 
 // plainText, noting on the way whether the text holds a double quote (known
 // only when the text is plain).
-bool plainScan(const QString& text, bool& quote)
-{
+bool plainScan(const QString& text, bool& quote) {
     quote = false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -137,14 +134,12 @@ bool plainScan(const QString& text, bool& quote)
 
 } // namespace
 
-bool plainText(const QString& text)
-{
+bool plainText(const QString& text) {
     bool quote = false;
     return plainScan(text, quote);
 }
 
-Scan scan(const QuestionRecord& record)
-{
+Scan scan(const QuestionRecord& record) {
     Scan scanned;
     scanned.plain = true;
     int k = 0;
@@ -155,8 +150,7 @@ Scan scan(const QuestionRecord& record)
     return scanned;
 }
 
-QList<Problem> prepareInPlace(QuestionRecord& record, const Scan& scanned)
-{
+QList<Problem> prepareInPlace(QuestionRecord& record, const Scan& scanned) {
     if (scanned.plain && wholeIn(record.correct, 1, 4) && wholeIn(record.difficulty, 1, 15)) {
         bool shortAnswers = true;
         for (const QString& a : record.answers)
@@ -184,8 +178,7 @@ QList<Problem> prepareInPlace(QuestionRecord& record, const Scan& scanned)
     return problems;
 }
 
-Result prepare(QuestionRecord entered)
-{
+Result prepare(QuestionRecord entered) {
     Result result;
     result.record = std::move(entered);
     result.problems = prepareInPlace(result.record, scan(result.record));

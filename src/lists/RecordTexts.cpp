@@ -6,16 +6,14 @@ namespace RecordTexts {
 
 namespace {
 
-std::array<QString*, 5> textsOf(QuestionRecord& record)
-{
+std::array<QString*, 5> textsOf(QuestionRecord& record) {
     return {&record.question, &record.answers[0], &record.answers[1], &record.answers[2],
             &record.answers[3]};
 }
 
 } // namespace
 
-std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes)
-{
+std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsizetype, 5>& sizes) {
     std::array<char16_t*, 5> at{};
     const std::array<QString*, 5> texts = textsOf(record);
     for (std::size_t k = 0; k < 5; ++k) {
@@ -29,8 +27,7 @@ std::array<char16_t*, 5> allocate(QuestionRecord& record, const std::array<qsize
     return at;
 }
 
-void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts)
-{
+void assign(QuestionRecord& record, const std::array<QStringView, 5>& texts) {
     std::array<qsizetype, 5> sizes{};
     for (std::size_t k = 0; k < 5; ++k)
         sizes[k] = texts[k].size();

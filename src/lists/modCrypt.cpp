@@ -2,8 +2,7 @@
 
 namespace modCrypt {
 
-Cipher::Cipher(QByteArrayView key)
-{
+Cipher::Cipher(QByteArrayView key) {
     const qsizetype length = key.size() > 256 ? 256 : key.size();
     for (std::uint32_t n = 0; n < 256; ++n)
         m_s[n] = n;
@@ -18,8 +17,7 @@ Cipher::Cipher(QByteArrayView key)
     }
 }
 
-void Cipher::crypt(const unsigned char* src, unsigned char* dst, std::size_t length)
-{
+void Cipher::crypt(const unsigned char* src, unsigned char* dst, std::size_t length) {
     // i and j in locals, so they stay in registers through the loop.
     std::uint32_t* const s = m_s;
     std::uint32_t i = m_i;
@@ -41,16 +39,14 @@ namespace {
 
 // The run's shared state. Without a key before, the list key: never done by
 // the editor, but it gives a defined state.
-Cipher& shared()
-{
+Cipher& shared() {
     static Cipher cipher(ListKey);
     return cipher;
 }
 
 } // namespace
 
-void CryptBytes(QByteArray& buffer, QByteArrayView key)
-{
+void CryptBytes(QByteArray& buffer, QByteArrayView key) {
     if (!key.isEmpty())
         shared() = Cipher(key);
     auto* data = reinterpret_cast<unsigned char*>(buffer.data());

@@ -10,8 +10,7 @@ namespace {
 struct QueueName {
     QByteArray name;
     QByteArray instance;
-    explicit QueueName(const QString& printer)
-    {
+    explicit QueueName(const QString& printer) {
         const qsizetype slash = printer.indexOf(QLatin1Char('/'));
         name = (slash < 0 ? printer : printer.left(slash)).toLocal8Bit();
         if (slash >= 0)
@@ -19,12 +18,13 @@ struct QueueName {
     }
 };
 
-QString lastError() { return QString::fromUtf8(cupsLastErrorString()); }
+QString lastError() {
+    return QString::fromUtf8(cupsLastErrorString());
+}
 
 } // namespace
 
-PrintQueue::State CupsPrintQueue::state(const QString& printer)
-{
+PrintQueue::State CupsPrintQueue::state(const QString& printer) {
     State s;
     const QueueName queue(printer);
     char uri[HTTP_MAX_URI];
@@ -45,7 +45,8 @@ PrintQueue::State CupsPrintQueue::state(const QString& printer)
     }
     s.known = true;
     // Absent means the server did not say; only an explicit false refuses.
-    ipp_attribute_t* attr = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    ipp_attribute_t* attr =
+        ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     s.accepting = !attr || ippGetBoolean(attr, 0);
     attr = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     s.stopped = attr && ippGetInteger(attr, 0) == IPP_PSTATE_STOPPED;
@@ -56,8 +57,7 @@ PrintQueue::State CupsPrintQueue::state(const QString& printer)
     return s;
 }
 
-int CupsPrintQueue::newestJob(const QString& printer)
-{
+int CupsPrintQueue::newestJob(const QString& printer) {
     const QueueName queue(printer);
     cups_job_t* jobs = nullptr;
     const int count =
@@ -69,8 +69,7 @@ int CupsPrintQueue::newestJob(const QString& printer)
     return newest;
 }
 
-PrintQueue::Job CupsPrintQueue::jobAfter(const QString& printer, int previousNewest)
-{
+PrintQueue::Job CupsPrintQueue::jobAfter(const QString& printer, int previousNewest) {
     // Qt sent the document with the last CUPS request of this thread: its
     // status says why a job is missing.
     const ipp_status_t sendStatus = cupsLastError();
@@ -102,12 +101,12 @@ PrintQueue::Job CupsPrintQueue::jobAfter(const QString& printer, int previousNew
     }
     cupsFreeJobs(count, jobs);
     if (!job.accepted && job.reason.isEmpty())
-        job.reason = sendStatus > IPP_STATUS_OK_EVENTS_COMPLETE ? sendError
-                                                                 : QStringLiteral("nessun lavoro in coda");
+        job.reason = sendStatus > IPP_STATUS_OK_EVENTS_COMPLETE
+                         ? sendError
+                         : QStringLiteral("nessun lavoro in coda");
     return job;
 }
 
-std::shared_ptr<PrintQueue> PrintQueue::system()
-{
+std::shared_ptr<PrintQueue> PrintQueue::system() {
     return std::make_shared<CupsPrintQueue>();
 }

@@ -5,8 +5,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-void registerApplicationFonts()
-{
+void registerApplicationFonts() {
     static bool done = false;
     if (done)
         return;
@@ -21,7 +20,8 @@ void registerApplicationFonts()
             QFontDatabase::addApplicationFont(path);
 
     QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
 }

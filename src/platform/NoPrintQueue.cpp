@@ -13,7 +13,6 @@ public:
 
 } // namespace
 
-std::shared_ptr<PrintQueue> PrintQueue::system()
-{
+std::shared_ptr<PrintQueue> PrintQueue::system() {
     return std::make_shared<NoPrintQueue>();
 }

@@ -66,7 +66,7 @@ public:
 
     virtual QString fontName() = 0;
     virtual void setFontName(const QString& name) = 0; // throws for an unknown font
-    virtual float fontSize() = 0;                       // points
+    virtual float fontSize() = 0;                      // points
     virtual void setFontSize(float points) = 0;
     virtual bool fontBold() = 0;
     virtual void setFontBold(bool on) = 0;

@@ -19,8 +19,7 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
 protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-    {
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
         const QModelIndex index = sourceModel()->index(row, 0, parent);
         const QString name = index.data(QFileSystemModel::FileNameRole).toString();
         return !QtDialogs::isListHelper(name);
@@ -29,14 +28,12 @@ protected:
 
 } // namespace
 
-bool QtDialogs::isListHelper(const QString& fileName)
-{
+bool QtDialogs::isListHelper(const QString& fileName) {
     return ListLock::isLockFileName(fileName) ||
            fileName == QLatin1String(ListVersions::FolderName);
 }
 
-QString QtDialogs::toQtFilter(const QString& filter)
-{
+QString QtDialogs::toQtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -48,8 +45,7 @@ QString QtDialogs::toQtFilter(const QString& filter)
 }
 
 Dialogs::Answer QtDialogs::message(const QString& title, const QString& text, Icon icon,
-                                   Buttons buttons)
-{
+                                   Buttons buttons) {
     QMessageBox box(m_parent);
     box.setWindowTitle(title);
     box.setText(text);
@@ -78,8 +74,8 @@ Dialogs::Answer QtDialogs::message(const QString& title, const QString& text, Ic
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-QString QtDialogs::openFile(const QString& title, const QString& filter, const QString& initialName)
-{
+QString QtDialogs::openFile(const QString& title, const QString& filter,
+                            const QString& initialName) {
     // A plain QFileDialog in open mode only returns existing files; AnyFile
     // lets the user type the name of a list that does not exist yet.
     QFileDialog dialog(m_parent, title, QString(), toQtFilter(filter));
@@ -94,8 +90,8 @@ QString QtDialogs::openFile(const QString& title, const QString& filter, const Q
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtDialogs::saveFile(const QString& title, const QString& filter, const QString& initialName)
-{
+QString QtDialogs::saveFile(const QString& title, const QString& filter,
+                            const QString& initialName) {
     QFileDialog dialog(m_parent, title, QString(), toQtFilter(filter));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -106,8 +102,8 @@ QString QtDialogs::saveFile(const QString& title, const QString& filter, const Q
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtDialogs::inputBox(const QString& title, const QString& prompt, const QString& initialText)
-{
+QString QtDialogs::inputBox(const QString& title, const QString& prompt,
+                            const QString& initialText) {
     bool ok = false;
     const QString text =
         QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, initialText, &ok);

@@ -16,8 +16,7 @@ const double MmPerInch = 25.4;
 // A picture's natural size: its pixels at the usual 96 per inch.
 const double PicturePixelsPerInch = 96.0;
 
-[[noreturn]] void invalidValue(const QString& what)
-{
+[[noreturn]] void invalidValue(const QString& what) {
     throw PrinterError(PrinterError::InvalidValue,
                        QStringLiteral("Valore della proprietà non valido: ") + what);
 }
@@ -28,13 +27,12 @@ struct PaperCode {
 };
 
 const PaperCode PaperCodes[] = {
-    {1, QPageSize::Letter}, {5, QPageSize::Legal}, {7, QPageSize::Executive},
-    {8, QPageSize::A3},     {9, QPageSize::A4},    {11, QPageSize::A5},
+    {1, QPageSize::Letter}, {5, QPageSize::Legal},    {7, QPageSize::Executive},
+    {8, QPageSize::A3},     {9, QPageSize::A4},       {11, QPageSize::A5},
     {13, QPageSize::B5},    {20, QPageSize::Comm10E}, {27, QPageSize::DLE},
 };
 
-bool knownFamily(const QString& name)
-{
+bool knownFamily(const QString& name) {
     if (name.isEmpty())
         return false;
     if (!QFont::substitutes(name).isEmpty())
@@ -46,12 +44,9 @@ bool knownFamily(const QString& name)
 } // namespace
 
 QtPrinterDevice::QtPrinterDevice(QPrinter& printer)
-    : m_printer(printer), m_font(QStringLiteral("Arial"), 10)
-{
-}
+    : m_printer(printer), m_font(QStringLiteral("Arial"), 10) {}
 
-QtPrinterDevice::~QtPrinterDevice()
-{
+QtPrinterDevice::~QtPrinterDevice() {
     // A document left open is abandoned, never half handed to the printer.
     if (m_painter && m_painter->isActive()) {
         try {
@@ -61,16 +56,16 @@ QtPrinterDevice::~QtPrinterDevice()
     }
 }
 
-double QtPrinterDevice::pixelsPerMm() const { return m_printer.resolution() / MmPerInch; }
+double QtPrinterDevice::pixelsPerMm() const {
+    return m_printer.resolution() / MmPerInch;
+}
 
-QPointF QtPrinterDevice::toPixels(float x, float y) const
-{
+QPointF QtPrinterDevice::toPixels(float x, float y) const {
     const double k = pixelsPerMm();
     return QPointF(double(x) * k, double(y) * k);
 }
 
-QPainter& QtPrinterDevice::painter()
-{
+QPainter& QtPrinterDevice::painter() {
     if (!m_painter)
         m_painter = std::make_unique<QPainter>();
     if (!m_painter->isActive()) {
@@ -83,8 +78,7 @@ QPainter& QtPrinterDevice::painter()
     return *m_painter;
 }
 
-QPen QtPrinterDevice::pen() const
-{
+QPen QtPrinterDevice::pen() const {
     static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
                                           Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
                                           Qt::SolidLine};
@@ -95,14 +89,12 @@ QPen QtPrinterDevice::pen() const
     return p;
 }
 
-void QtPrinterDevice::setScaleMode(qint16 mode)
-{
+void QtPrinterDevice::setScaleMode(qint16 mode) {
     if (mode != MillimetreScale)
         invalidValue(QStringLiteral("scala"));
 }
 
-int QtPrinterDevice::deviceCaps(int index)
-{
+int QtPrinterDevice::deviceCaps(int index) {
     const int resolution = m_printer.resolution();
     const QPageLayout layout = m_printer.pageLayout();
     const QRect full = layout.fullRectPixels(resolution);
@@ -120,41 +112,53 @@ int QtPrinterDevice::deviceCaps(int index)
     }
 }
 
-QString QtPrinterDevice::fontName() { return m_font.family(); }
+QString QtPrinterDevice::fontName() {
+    return m_font.family();
+}
 
-void QtPrinterDevice::setFontName(const QString& name)
-{
+void QtPrinterDevice::setFontName(const QString& name) {
     if (!knownFamily(name))
         throw PrinterError(PrinterError::InvalidValue,
                            QStringLiteral("Carattere non disponibile: ") + name);
     m_font.setFamily(name);
 }
 
-float QtPrinterDevice::fontSize() { return float(m_font.pointSizeF()); }
+float QtPrinterDevice::fontSize() {
+    return float(m_font.pointSizeF());
+}
 
-void QtPrinterDevice::setFontSize(float points)
-{
+void QtPrinterDevice::setFontSize(float points) {
     if (!(points > 0 && points < 2048))
         invalidValue(QStringLiteral("dimensione del carattere"));
     m_font.setPointSizeF(double(points));
 }
 
-bool QtPrinterDevice::fontBold() { return m_font.bold(); }
-void QtPrinterDevice::setFontBold(bool on) { m_font.setBold(on); }
-bool QtPrinterDevice::fontItalic() { return m_font.italic(); }
-void QtPrinterDevice::setFontItalic(bool on) { m_font.setItalic(on); }
-bool QtPrinterDevice::fontUnderline() { return m_font.underline(); }
-void QtPrinterDevice::setFontUnderline(bool on) { m_font.setUnderline(on); }
+bool QtPrinterDevice::fontBold() {
+    return m_font.bold();
+}
+void QtPrinterDevice::setFontBold(bool on) {
+    m_font.setBold(on);
+}
+bool QtPrinterDevice::fontItalic() {
+    return m_font.italic();
+}
+void QtPrinterDevice::setFontItalic(bool on) {
+    m_font.setItalic(on);
+}
+bool QtPrinterDevice::fontUnderline() {
+    return m_font.underline();
+}
+void QtPrinterDevice::setFontUnderline(bool on) {
+    m_font.setUnderline(on);
+}
 
-void QtPrinterDevice::setForeColor(qint32 color)
-{
+void QtPrinterDevice::setForeColor(qint32 color) {
     if (color < 0 || color > 0xFFFFFF)
         invalidValue(QStringLiteral("colore"));
     m_color = color;
 }
 
-qint16 QtPrinterDevice::paperSize()
-{
+qint16 QtPrinterDevice::paperSize() {
     const QPageSize::PageSizeId id = m_printer.pageLayout().pageSize().id();
     for (const PaperCode& p : PaperCodes)
         if (p.id == id)
@@ -162,8 +166,7 @@ qint16 QtPrinterDevice::paperSize()
     return 256; // a size of its own
 }
 
-void QtPrinterDevice::setPaperSize(qint16 code)
-{
+void QtPrinterDevice::setPaperSize(qint16 code) {
     for (const PaperCode& p : PaperCodes) {
         if (p.code == code) {
             if (!m_printer.setPageSize(QPageSize(p.id)))
@@ -174,17 +177,17 @@ void QtPrinterDevice::setPaperSize(qint16 code)
     invalidValue(QStringLiteral("formato della carta"));
 }
 
-qint16 QtPrinterDevice::copies() { return qint16(m_printer.copyCount()); }
+qint16 QtPrinterDevice::copies() {
+    return qint16(m_printer.copyCount());
+}
 
-void QtPrinterDevice::setCopies(qint16 copies)
-{
+void QtPrinterDevice::setCopies(qint16 copies) {
     if (copies < 1)
         invalidValue(QStringLiteral("copie"));
     m_printer.setCopyCount(copies);
 }
 
-void QtPrinterDevice::setPrintQuality(qint16 quality)
-{
+void QtPrinterDevice::setPrintQuality(qint16 quality) {
     // Draft to high (-1 to -4) or pixels per inch; the resolution of a
     // QPrinter is fixed when it is made, so the value is only kept.
     if (quality == 0 || quality < -4)
@@ -192,8 +195,7 @@ void QtPrinterDevice::setPrintQuality(qint16 quality)
     m_quality = quality;
 }
 
-void QtPrinterDevice::setColorMode(qint16 mode)
-{
+void QtPrinterDevice::setColorMode(qint16 mode) {
     if (mode == 1)
         m_printer.setColorMode(QPrinter::GrayScale);
     else if (mode == 2)
@@ -202,8 +204,7 @@ void QtPrinterDevice::setColorMode(qint16 mode)
         invalidValue(QStringLiteral("modalità colore"));
 }
 
-void QtPrinterDevice::setOrientation(qint16 orientation)
-{
+void QtPrinterDevice::setOrientation(qint16 orientation) {
     if (orientation == 1)
         m_printer.setPageOrientation(QPageLayout::Portrait);
     else if (orientation == 2)
@@ -212,34 +213,29 @@ void QtPrinterDevice::setOrientation(qint16 orientation)
         invalidValue(QStringLiteral("orientamento"));
 }
 
-void QtPrinterDevice::setDrawStyle(qint16 style)
-{
+void QtPrinterDevice::setDrawStyle(qint16 style) {
     if (style < 0 || style > 6)
         invalidValue(QStringLiteral("stile della linea"));
     m_drawStyle = style;
 }
 
-void QtPrinterDevice::setDrawWidth(qint16 width)
-{
+void QtPrinterDevice::setDrawWidth(qint16 width) {
     if (width < 1)
         invalidValue(QStringLiteral("spessore della linea"));
     m_drawWidth = width;
 }
 
-float QtPrinterDevice::printableWidth()
-{
+float QtPrinterDevice::printableWidth() {
     return float(m_printer.pageLayout().paintRectPixels(m_printer.resolution()).width() /
                  pixelsPerMm());
 }
 
-float QtPrinterDevice::printableHeight()
-{
+float QtPrinterDevice::printableHeight() {
     return float(m_printer.pageLayout().paintRectPixels(m_printer.resolution()).height() /
                  pixelsPerMm());
 }
 
-void QtPrinterDevice::printText(const QString& text)
-{
+void QtPrinterDevice::printText(const QString& text) {
     QPainter& p = painter();
     const QFontMetricsF metrics(m_font, &m_printer);
     p.setFont(m_font);
@@ -251,18 +247,15 @@ void QtPrinterDevice::printText(const QString& text)
     m_y += float(metrics.height() / pixelsPerMm());
 }
 
-float QtPrinterDevice::textWidth(const QString& text)
-{
+float QtPrinterDevice::textWidth(const QString& text) {
     return float(QFontMetricsF(m_font, &m_printer).horizontalAdvance(text) / pixelsPerMm());
 }
 
-float QtPrinterDevice::textHeight(const QString&)
-{
+float QtPrinterDevice::textHeight(const QString&) {
     return float(QFontMetricsF(m_font, &m_printer).height() / pixelsPerMm());
 }
 
-void QtPrinterDevice::line(bool relative, float x1, float y1, float dx, float dy)
-{
+void QtPrinterDevice::line(bool relative, float x1, float y1, float dx, float dy) {
     const float sx = relative ? m_x + x1 : x1;
     const float sy = relative ? m_y + y1 : y1;
     QPainter& p = painter();
@@ -272,8 +265,7 @@ void QtPrinterDevice::line(bool relative, float x1, float y1, float dx, float dy
     m_y = sy + dy;
 }
 
-void QtPrinterDevice::box(bool relative, float x1, float y1, float dx, float dy)
-{
+void QtPrinterDevice::box(bool relative, float x1, float y1, float dx, float dy) {
     const float sx = relative ? m_x + x1 : x1;
     const float sy = relative ? m_y + y1 : y1;
     QPainter& p = painter();
@@ -287,8 +279,7 @@ void QtPrinterDevice::box(bool relative, float x1, float y1, float dx, float dy)
     m_y = sy + dy;
 }
 
-void QtPrinterDevice::arc(float dx, float dy, float radius, float start, float end)
-{
+void QtPrinterDevice::arc(float dx, float dy, float radius, float start, float end) {
     const float cx = m_x + dx;
     const float cy = m_y + dy;
     const float r = std::fabs(radius);
@@ -309,8 +300,7 @@ void QtPrinterDevice::arc(float dx, float dy, float radius, float start, float e
 }
 
 void QtPrinterDevice::drawPicture(const QImage& picture, float x, float y,
-                                  std::optional<float> width, std::optional<float> height)
-{
+                                  std::optional<float> width, std::optional<float> height) {
     if (picture.isNull())
         throw PrinterError(PrinterError::InvalidPicture, QStringLiteral("Immagine non valida"));
     const double naturalW = picture.width() * MmPerInch / PicturePixelsPerInch;
@@ -322,8 +312,7 @@ void QtPrinterDevice::drawPicture(const QImage& picture, float x, float y,
     p.drawImage(QRectF(topLeft, QSizeF(w * pixelsPerMm(), h * pixelsPerMm())), picture);
 }
 
-void QtPrinterDevice::newPage()
-{
+void QtPrinterDevice::newPage() {
     painter();
     if (!m_printer.newPage())
         throw PrinterError(PrinterError::PrinterFailure,
@@ -333,8 +322,7 @@ void QtPrinterDevice::newPage()
     m_y = 0;
 }
 
-void QtPrinterDevice::endDoc()
-{
+void QtPrinterDevice::endDoc() {
     m_page = 1;
     m_x = 0;
     m_y = 0;
@@ -346,8 +334,7 @@ void QtPrinterDevice::endDoc()
                            QStringLiteral("Il documento non è stato consegnato alla stampante"));
 }
 
-void QtPrinterDevice::killDoc()
-{
+void QtPrinterDevice::killDoc() {
     m_page = 1;
     m_x = 0;
     m_y = 0;
@@ -361,13 +348,11 @@ void QtPrinterDevice::killDoc()
         QFile::remove(m_printer.outputFileName());
 }
 
-qint16 QtPrinterDevice::fontCount()
-{
+qint16 QtPrinterDevice::fontCount() {
     return qint16(std::min<qsizetype>(QFontDatabase::families().size(), 32767));
 }
 
-QString QtPrinterDevice::fontNameAt(qint16 index)
-{
+QString QtPrinterDevice::fontNameAt(qint16 index) {
     const QStringList families = QFontDatabase::families();
     if (index < 0 || index >= families.size())
         invalidValue(QStringLiteral("indice del carattere"));

@@ -18,8 +18,7 @@ const float HalfPi = float(3.14159265 / 2);
 const float Pi = float(3.14159265);
 const float ThreeHalfPi = float(9.42477795 / 2);
 
-QString trimSpaces(const QString& text)
-{
+QString trimSpaces(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text.at(begin) == QLatin1Char(' '))
@@ -29,8 +28,7 @@ QString trimSpaces(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QImage pictureOf(const QObject* holder)
-{
+QImage pictureOf(const QObject* holder) {
     if (!holder)
         throw PrinterError(91, QStringLiteral("Variabile oggetto non impostata"));
     const QVariant value = holder->property("Picture");
@@ -49,8 +47,7 @@ QImage pictureOf(const QObject* holder)
 
 } // namespace
 
-void showPrintErrorBox(Dialogs& dialogs, qint16 code, const QString& description)
-{
+void showPrintErrorBox(Dialogs& dialogs, qint16 code, const QString& description) {
     const QString text = QStringLiteral("Errore nella routine di stampa\r\nErrore numero: ") +
                          QString::number(code) + QStringLiteral("\r\n") + description;
     dialogs.message(QStringLiteral("EasyPrint"), text, Dialogs::Icon::Critical,
@@ -58,8 +55,7 @@ void showPrintErrorBox(Dialogs& dialogs, qint16 code, const QString& description
 }
 
 EasyPrint::EasyPrint(PrinterDevice& device, Dialogs& dialogs)
-    : m_device(device), m_dialogs(dialogs)
-{
+    : m_device(device), m_dialogs(dialogs) {
     m_device.setScaleMode(PrinterDevice::MillimetreScale);
     ReadPageOffsets();
     m_device.setCurrentX(OffsetX);
@@ -67,25 +63,26 @@ EasyPrint::EasyPrint(PrinterDevice& device, Dialogs& dialogs)
     m_lineSpacing = 0;
 }
 
-qint16 EasyPrint::toInt16(qint32 value)
-{
+qint16 EasyPrint::toInt16(qint32 value) {
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
         throw PrinterError(PrinterError::Overflow, QStringLiteral("Overflow"));
     return qint16(value);
 }
 
-void EasyPrint::SpaziaturaLinea(float Spaziatura)
-{
+void EasyPrint::SpaziaturaLinea(float Spaziatura) {
     // Also catches not-a-number.
     m_lineSpacing = Spaziatura >= 0 ? Spaziatura : 1.0f;
 }
 
-float EasyPrint::SpaziaturaLinea() const { return m_lineSpacing; }
+float EasyPrint::SpaziaturaLinea() const {
+    return m_lineSpacing;
+}
 
-void EasyPrint::FontSize(qint16 lFontSize) { m_device.setFontSize(float(lFontSize)); }
+void EasyPrint::FontSize(qint16 lFontSize) {
+    m_device.setFontSize(float(lFontSize));
+}
 
-qint16 EasyPrint::FontSize()
-{
+qint16 EasyPrint::FontSize() {
     // nearbyint rounds halves to the even neighbour in the default mode.
     const double rounded = std::nearbyint(double(m_device.fontSize()));
     if (!(rounded >= std::numeric_limits<qint16>::min() &&
@@ -94,8 +91,7 @@ qint16 EasyPrint::FontSize()
     return qint16(rounded);
 }
 
-void EasyPrint::FontName(const QString& sFontName)
-{
+void EasyPrint::FontName(const QString& sFontName) {
     try {
         m_device.setFontName(sFontName);
     } catch (const PrinterError&) {
@@ -103,16 +99,29 @@ void EasyPrint::FontName(const QString& sFontName)
     }
 }
 
-QString EasyPrint::FontName() { return m_device.fontName(); }
-void EasyPrint::FontBold(bool bFontBold) { m_device.setFontBold(bFontBold); }
-bool EasyPrint::FontBold() { return m_device.fontBold(); }
-void EasyPrint::FontItalic(bool bFontItalic) { m_device.setFontItalic(bFontItalic); }
-bool EasyPrint::FontItalic() { return m_device.fontItalic(); }
-void EasyPrint::FontUnderline(bool bFontUnderline) { m_device.setFontUnderline(bFontUnderline); }
-bool EasyPrint::FontUnderline() { return m_device.fontUnderline(); }
+QString EasyPrint::FontName() {
+    return m_device.fontName();
+}
+void EasyPrint::FontBold(bool bFontBold) {
+    m_device.setFontBold(bFontBold);
+}
+bool EasyPrint::FontBold() {
+    return m_device.fontBold();
+}
+void EasyPrint::FontItalic(bool bFontItalic) {
+    m_device.setFontItalic(bFontItalic);
+}
+bool EasyPrint::FontItalic() {
+    return m_device.fontItalic();
+}
+void EasyPrint::FontUnderline(bool bFontUnderline) {
+    m_device.setFontUnderline(bFontUnderline);
+}
+bool EasyPrint::FontUnderline() {
+    return m_device.fontUnderline();
+}
 
-void EasyPrint::ForeColor(qint32 Color)
-{
+void EasyPrint::ForeColor(qint32 Color) {
     try {
         m_device.setForeColor(Color);
     } catch (const PrinterError&) {
@@ -120,28 +129,65 @@ void EasyPrint::ForeColor(qint32 Color)
     }
 }
 
-qint32 EasyPrint::ForeColor() { return m_device.foreColor(); }
-void EasyPrint::PaperSize(qint32 lPapersize) { m_device.setPaperSize(toInt16(lPapersize)); }
-qint32 EasyPrint::PaperSize() { return m_device.paperSize(); }
-void EasyPrint::Copies(qint16 lCopies) { m_device.setCopies(lCopies); }
-qint16 EasyPrint::Copies() { return m_device.copies(); }
-void EasyPrint::PrintQuality(qint32 Quality) { m_device.setPrintQuality(toInt16(Quality)); }
-void EasyPrint::ColorMode(qint32 Output) { m_device.setColorMode(toInt16(Output)); }
-void EasyPrint::Orientation(qint32 x) { m_device.setOrientation(toInt16(x)); }
-void EasyPrint::DrawStyle(qint32 Style) { m_device.setDrawStyle(toInt16(Style)); }
-void EasyPrint::DrawWidth(qint16 Width) { m_device.setDrawWidth(Width); }
-float EasyPrint::CurrentX() { return m_device.currentX() - OffsetX; }
-void EasyPrint::CurrentX(float sCurrentX) { m_device.setCurrentX(sCurrentX + OffsetX); }
-void EasyPrint::CurrentY(float sCurrentY) { m_device.setCurrentY(sCurrentY + OffsetY); }
-float EasyPrint::CurrentY() { return m_device.currentY() - OffsetY; }
-qint16 EasyPrint::FontCount() { return m_device.fontCount(); }
-QString EasyPrint::Fonts(qint16 iFont) { return m_device.fontNameAt(iFont); }
-float EasyPrint::PageHeight() { return m_device.printableHeight() - 2 * OffsetY; }
-float EasyPrint::PageWidth() { return m_device.printableWidth() - 2 * OffsetX; }
-qint16 EasyPrint::Page() { return m_device.page(); }
+qint32 EasyPrint::ForeColor() {
+    return m_device.foreColor();
+}
+void EasyPrint::PaperSize(qint32 lPapersize) {
+    m_device.setPaperSize(toInt16(lPapersize));
+}
+qint32 EasyPrint::PaperSize() {
+    return m_device.paperSize();
+}
+void EasyPrint::Copies(qint16 lCopies) {
+    m_device.setCopies(lCopies);
+}
+qint16 EasyPrint::Copies() {
+    return m_device.copies();
+}
+void EasyPrint::PrintQuality(qint32 Quality) {
+    m_device.setPrintQuality(toInt16(Quality));
+}
+void EasyPrint::ColorMode(qint32 Output) {
+    m_device.setColorMode(toInt16(Output));
+}
+void EasyPrint::Orientation(qint32 x) {
+    m_device.setOrientation(toInt16(x));
+}
+void EasyPrint::DrawStyle(qint32 Style) {
+    m_device.setDrawStyle(toInt16(Style));
+}
+void EasyPrint::DrawWidth(qint16 Width) {
+    m_device.setDrawWidth(Width);
+}
+float EasyPrint::CurrentX() {
+    return m_device.currentX() - OffsetX;
+}
+void EasyPrint::CurrentX(float sCurrentX) {
+    m_device.setCurrentX(sCurrentX + OffsetX);
+}
+void EasyPrint::CurrentY(float sCurrentY) {
+    m_device.setCurrentY(sCurrentY + OffsetY);
+}
+float EasyPrint::CurrentY() {
+    return m_device.currentY() - OffsetY;
+}
+qint16 EasyPrint::FontCount() {
+    return m_device.fontCount();
+}
+QString EasyPrint::Fonts(qint16 iFont) {
+    return m_device.fontNameAt(iFont);
+}
+float EasyPrint::PageHeight() {
+    return m_device.printableHeight() - 2 * OffsetY;
+}
+float EasyPrint::PageWidth() {
+    return m_device.printableWidth() - 2 * OffsetX;
+}
+qint16 EasyPrint::Page() {
+    return m_device.page();
+}
 
-template <typename Step> void EasyPrint::reporting(Step step)
-{
+template <typename Step> void EasyPrint::reporting(Step step) {
     try {
         step();
     } catch (const PrinterError& error) {
@@ -149,41 +195,45 @@ template <typename Step> void EasyPrint::reporting(Step step)
     }
 }
 
-void EasyPrint::PrintLeft(float XPos, float YPos, QString& Testo, float Rientro, qint16 WidthMax)
-{
+void EasyPrint::PrintLeft(float XPos, float YPos, QString& Testo, float Rientro, qint16 WidthMax) {
     reporting([&] { printAligned(Align::Left, XPos, YPos, Testo, Rientro, WidthMax); });
 }
 
-void EasyPrint::PrintRight(float XPos, float YPos, QString& Testo, float Rientro, qint16 WidthMax)
-{
+void EasyPrint::PrintRight(float XPos, float YPos, QString& Testo, float Rientro, qint16 WidthMax) {
     reporting([&] { printAligned(Align::Right, XPos, YPos, Testo, Rientro, WidthMax); });
 }
 
-void EasyPrint::PrintCentre(float XPos, float YPos, QString& Testo, qint16 WidthMax)
-{
+void EasyPrint::PrintCentre(float XPos, float YPos, QString& Testo, qint16 WidthMax) {
     reporting([&] { printAligned(Align::Centre, XPos, YPos, Testo, 0, WidthMax); });
 }
 
 void EasyPrint::PrintShape(float StartX, float StartY, float ObjWidth, float ObjHeight,
-                           float& Rounded)
-{
+                           float& Rounded) {
     reporting([&] { drawShape(StartX, StartY, ObjWidth, ObjHeight, Rounded); });
 }
 
 void EasyPrint::PrintPicture(float StartX, float StartY, const QObject* objPicture, float Height,
-                             float Width)
-{
+                             float Width) {
     reporting([&] { drawPicture(StartX, StartY, objPicture, Height, Width); });
 }
 
-float EasyPrint::TextWidth(const QString& sText) { return m_device.textWidth(sText); }
-float EasyPrint::TextHeight(const QString& sText) { return m_device.textHeight(sText); }
-void EasyPrint::EndDoc() { m_device.endDoc(); }
-void EasyPrint::NewPage() { m_device.newPage(); }
-void EasyPrint::KillDoc() { m_device.killDoc(); }
+float EasyPrint::TextWidth(const QString& sText) {
+    return m_device.textWidth(sText);
+}
+float EasyPrint::TextHeight(const QString& sText) {
+    return m_device.textHeight(sText);
+}
+void EasyPrint::EndDoc() {
+    m_device.endDoc();
+}
+void EasyPrint::NewPage() {
+    m_device.newPage();
+}
+void EasyPrint::KillDoc() {
+    m_device.killDoc();
+}
 
-QString EasyPrint::CutToWidth(QString text, qint16 maxWidth, bool keepStart)
-{
+QString EasyPrint::CutToWidth(QString text, qint16 maxWidth, bool keepStart) {
     while (!text.isEmpty() && m_device.textWidth(text) > float(maxWidth)) {
         if (keepStart)
             text.chop(1);
@@ -193,8 +243,7 @@ QString EasyPrint::CutToWidth(QString text, qint16 maxWidth, bool keepStart)
     return text;
 }
 
-QString EasyPrint::GetLine(const QString& text, int n)
-{
+QString EasyPrint::GetLine(const QString& text, int n) {
     QString rest = text;
     for (int i = 0;; ++i) {
         const qsizetype cr = rest.indexOf(QChar(13));
@@ -210,15 +259,15 @@ QString EasyPrint::GetLine(const QString& text, int n)
     }
 }
 
-int EasyPrint::CountLineBreaks(const QString& text) { return int(text.count(QChar(13))); }
+int EasyPrint::CountLineBreaks(const QString& text) {
+    return int(text.count(QChar(13)));
+}
 
-void EasyPrint::ShowPrintError(qint16 code, const QString& description)
-{
+void EasyPrint::ShowPrintError(qint16 code, const QString& description) {
     showPrintErrorBox(m_dialogs, code, description);
 }
 
-void EasyPrint::ReadPageOffsets()
-{
+void EasyPrint::ReadPageOffsets() {
     const int offsetX = m_device.deviceCaps(PrinterDevice::PhysicalOffsetX);
     const int pixelsX = m_device.deviceCaps(PrinterDevice::LogPixelsX);
     const int offsetY = m_device.deviceCaps(PrinterDevice::PhysicalOffsetY);
@@ -230,8 +279,7 @@ void EasyPrint::ReadPageOffsets()
 }
 
 void EasyPrint::printAligned(Align align, float XPos, float YPos, QString& Testo, float Rientro,
-                             qint16 WidthMax)
-{
+                             qint16 WidthMax) {
     if (CountLineBreaks(Testo) == 0)
         printOneLine(align, XPos, YPos, Testo, Rientro, WidthMax);
     else
@@ -239,8 +287,7 @@ void EasyPrint::printAligned(Align align, float XPos, float YPos, QString& Testo
 }
 
 void EasyPrint::printOneLine(Align align, float XPos, float YPos, QString& Testo, float Rientro,
-                             qint16 WidthMax)
-{
+                             qint16 WidthMax) {
     switch (align) {
     case Align::Left:
         if (XPos >= 0)
@@ -270,9 +317,8 @@ void EasyPrint::printOneLine(Align align, float XPos, float YPos, QString& Testo
     m_device.printText(Testo);
 }
 
-void EasyPrint::printLines(Align align, float XPos, float YPos, const QString& Testo,
-                           float Rientro, qint16 WidthMax)
-{
+void EasyPrint::printLines(Align align, float XPos, float YPos, const QString& Testo, float Rientro,
+                           qint16 WidthMax) {
     const int breaks = CountLineBreaks(Testo);
     for (int i = 0; i <= breaks; ++i) {
         QString line = GetLine(Testo, i);
@@ -300,8 +346,7 @@ void EasyPrint::printLines(Align align, float XPos, float YPos, const QString& T
 }
 
 void EasyPrint::drawShape(float StartX, float StartY, float ObjWidth, float ObjHeight,
-                          float& Rounded)
-{
+                          float& Rounded) {
     const float x0 = StartX + OffsetX;
     const float y0 = StartY + OffsetY;
     const float w = ObjWidth;
@@ -318,14 +363,14 @@ void EasyPrint::drawShape(float StartX, float StartY, float ObjWidth, float ObjH
 
         m_device.setCurrentX(x0 + r);
         m_device.setCurrentY(y0);
-        m_device.line(true, 0, 0, w - 2 * r, 0);          // top, left to right
-        m_device.arc(0, r, r, 0, HalfPi);                 // top-right corner
-        m_device.line(true, r, 0, 0, h - 2 * r);          // right, downwards
-        m_device.arc(-r, 0, r, ThreeHalfPi, 0);           // bottom-right corner
-        m_device.line(true, 0, r, -(w - 2 * r), 0);       // bottom, right to left
-        m_device.arc(0, -r, r, Pi, ThreeHalfPi);          // bottom-left corner
-        m_device.line(true, -r, 0, 0, -(h - 2 * r));      // left, upwards
-        m_device.arc(r, 0, r, HalfPi, Pi);                // top-left corner
+        m_device.line(true, 0, 0, w - 2 * r, 0);     // top, left to right
+        m_device.arc(0, r, r, 0, HalfPi);            // top-right corner
+        m_device.line(true, r, 0, 0, h - 2 * r);     // right, downwards
+        m_device.arc(-r, 0, r, ThreeHalfPi, 0);      // bottom-right corner
+        m_device.line(true, 0, r, -(w - 2 * r), 0);  // bottom, right to left
+        m_device.arc(0, -r, r, Pi, ThreeHalfPi);     // bottom-left corner
+        m_device.line(true, -r, 0, 0, -(h - 2 * r)); // left, upwards
+        m_device.arc(r, 0, r, HalfPi, Pi);           // top-left corner
     } else {
         m_device.box(false, x0, y0, w, h);
     }
@@ -334,8 +379,7 @@ void EasyPrint::drawShape(float StartX, float StartY, float ObjWidth, float ObjH
 }
 
 void EasyPrint::drawPicture(float StartX, float StartY, const QObject* objPicture, float Height,
-                            float Width)
-{
+                            float Width) {
     const QImage picture = pictureOf(objPicture);
     std::optional<float> width;
     std::optional<float> height;

@@ -29,8 +29,7 @@ const float BodySize = 8;
 const QString Ellipsis = QString(QChar(0x2026));
 
 // The answer letter of a correct-answer number, "?" for one outside 1 to 4.
-QString letterOf(double correct)
-{
+QString letterOf(double correct) {
     if (correct >= 1 && correct <= 4 && correct == std::floor(correct))
         return QString(QChar(u'A' + int(correct) - 1));
     return QStringLiteral("?");
@@ -38,8 +37,7 @@ QString letterOf(double correct)
 
 } // namespace
 
-double QuestionSheet::keyPages(double n)
-{
+double QuestionSheet::keyPages(double n) {
     const double entries = std::floor(std::max(n, 0.0));
     const double first = KeyRowsFirst * KeyColumns;
     if (entries <= first)
@@ -48,24 +46,19 @@ double QuestionSheet::keyPages(double n)
 }
 
 QuestionSheet::QuestionSheet(PrinterDevice& device, Dialogs& dialogs)
-    : m_device(device), m_dialogs(dialogs)
-{
-}
+    : m_device(device), m_dialogs(dialogs) {}
 
-EasyPrint& QuestionSheet::printer()
-{
+EasyPrint& QuestionSheet::printer() {
     if (!SheetPrinter)
         SheetPrinter = std::make_unique<EasyPrint>(m_device, m_dialogs);
     return *SheetPrinter;
 }
 
-QString QuestionSheet::formatDate(const QDate& date)
-{
+QString QuestionSheet::formatDate(const QDate& date) {
     return QLocale::system().toString(date, QStringLiteral("dddd, dd MMMM yyyy"));
 }
 
-void QuestionSheet::SetupPage()
-{
+void QuestionSheet::SetupPage() {
     EasyPrint& p = printer();
     p.PaperSize(9);   // A4
     p.Orientation(1); // portrait
@@ -73,8 +66,7 @@ void QuestionSheet::SetupPage()
     TextAreaWidth = p.PageWidth() - 15 - MarginLeft;
 }
 
-void QuestionSheet::SetBodyFont()
-{
+void QuestionSheet::SetBodyFont() {
     EasyPrint& p = printer();
     p.FontBold(false);
     p.FontItalic(false);
@@ -82,8 +74,7 @@ void QuestionSheet::SetBodyFont()
     LineStep = p.TextWidth(QStringLiteral("Abc"));
 }
 
-void QuestionSheet::PrintHeading(const QString& title, const QObject* logo, const QString& suffix)
-{
+void QuestionSheet::PrintHeading(const QString& title, const QObject* logo, const QString& suffix) {
     EasyPrint& p = printer();
     p.PrintPicture(MarginLeft, 12, logo, 0, 0);
     p.FontItalic(false);
@@ -110,14 +101,12 @@ void QuestionSheet::PrintHeading(const QString& title, const QObject* logo, cons
 }
 
 bool QuestionSheet::PrintSheet(double questionLimit, const QString& title, const QObject* logo,
-                               const QString& workingCopy)
-{
+                               const QString& workingCopy) {
     return PrintSheet(questionLimit, title, logo, workingCopy, Options());
 }
 
 bool QuestionSheet::PrintSheet(double questionLimit, const QString& title, const QObject* logo,
-                               const QString& workingCopy, const Options& options)
-{
+                               const QString& workingCopy, const Options& options) {
     std::unique_ptr<QFile> file;
     try {
         // The whole list is read once before printing starts, so that a list
@@ -169,8 +158,7 @@ bool QuestionSheet::PrintSheet(double questionLimit, const QString& title, const
 }
 
 void QuestionSheet::printQuestions(RecordReader& reader, double questionLimit,
-                                   QList<KeyEntry>* key)
-{
+                                   QList<KeyEntry>* key) {
     Body body{FirstTop, FirstHeight};
     qint64 position = 0;
     while (!reader.atEnd()) {
@@ -184,10 +172,8 @@ void QuestionSheet::printQuestions(RecordReader& reader, double questionLimit,
     }
 }
 
-void QuestionSheet::printVersions(RecordReader& reader, double questionLimit,
-                                  const QString& title, const QObject* logo,
-                                  const Options& options)
-{
+void QuestionSheet::printVersions(RecordReader& reader, double questionLimit, const QString& title,
+                                  const QObject* logo, const Options& options) {
     // Shuffling needs the printed questions at hand.
     QList<QuestionRecord> chosen;
     for (qint64 position = 1; !reader.atEnd(); ++position) {
@@ -229,8 +215,7 @@ void QuestionSheet::printVersions(RecordReader& reader, double questionLimit,
     }
 }
 
-void QuestionSheet::printQuestion(Body& body, qint64 number, const QuestionRecord& record)
-{
+void QuestionSheet::printQuestion(Body& body, qint64 number, const QuestionRecord& record) {
     EasyPrint& p = printer();
     if (4 * LineStep + body.y > body.height) {
         p.NewPage();
@@ -245,8 +230,8 @@ void QuestionSheet::printQuestion(Body& body, qint64 number, const QuestionRecor
     const float secondColumnWidth = MarginLeft + TextAreaWidth - (secondColumnX + AnswerIndent);
 
     printFitted(questionX, body.top + body.y,
-                QString::number(number) + QStringLiteral(". ") + record.question, 0,
-                TextWidthMax, false);
+                QString::number(number) + QStringLiteral(". ") + record.question, 0, TextWidthMax,
+                false);
     body.y = body.y + LineStep;
 
     printFitted(questionX, body.top + body.y, QStringLiteral("A. ") + record.answers[0],
@@ -267,8 +252,7 @@ void QuestionSheet::printQuestion(Body& body, qint64 number, const QuestionRecor
 }
 
 void QuestionSheet::printFitted(float x, float y, QString text, float indent, float width,
-                                bool shrink)
-{
+                                bool shrink) {
     EasyPrint& p = printer();
     width = std::min(width, float(TextWidthMax));
     const float fullWidth = p.TextWidth(text);
@@ -296,8 +280,7 @@ void QuestionSheet::printFitted(float x, float y, QString text, float indent, fl
         p.FontSize(qint16(BodySize));
 }
 
-QString QuestionSheet::cutWithEllipsis(const QString& text, float width)
-{
+QString QuestionSheet::cutWithEllipsis(const QString& text, float width) {
     EasyPrint& p = printer();
     const auto withEllipsis = [&](qsizetype length) {
         QString cut = text.left(length);
@@ -322,8 +305,7 @@ QString QuestionSheet::cutWithEllipsis(const QString& text, float width)
 }
 
 void QuestionSheet::printKey(const QString& title, const QString& version, const QObject* logo,
-                             const QList<KeyEntry>& key)
-{
+                             const QList<KeyEntry>& key) {
     EasyPrint& p = printer();
     p.NewPage();
     PrintHeading(title, logo, version + QStringLiteral(" - Soluzioni"));

@@ -1,12 +1,12 @@
 #include "frmExPrint.h"
 #include "ui_frmExPrint.h"
 
-#include "PrintQueue.h"
 #include "Dialogs.h"
 #include "EasyPrint.h"
 #include "FieldValue.h"
 #include "FileOps.h"
 #include "ListError.h"
+#include "PrintQueue.h"
 #include "PrintTarget.h"
 #include "PrinterDevice.h"
 #include "QtPrinterDevice.h"
@@ -15,11 +15,11 @@
 
 #include <QFileInfo>
 #include <QIntValidator>
-#include <QRandomGenerator>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRandomGenerator>
 #include <QScreen>
 
 #include <cmath>
@@ -29,8 +29,7 @@ namespace {
 const QString PdfFilter = QStringLiteral("Documento PDF|*.pdf");
 
 // Why a queue cannot take the sheet, in a sentence that names it.
-QString whyNot(const QString& queue, const PrintQueue::State& state)
-{
+QString whyNot(const QString& queue, const PrintQueue::State& state) {
     const QString printer = QStringLiteral("La stampante \"") + queue + QStringLiteral("\" ");
     QString text;
     if (!state.known)
@@ -53,8 +52,7 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
                        QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmExPrint>()), m_countText(countText),
       m_listPath(listPath), m_dialogs(dialogs), m_scratch(scratch),
-      m_deviceFactory(std::move(deviceFactory)), m_queue(PrintQueue::system())
-{
+      m_deviceFactory(std::move(deviceFactory)), m_queue(PrintQueue::system()) {
     // The logo is compiled into this static library; without this the linker
     // would drop it.
     Q_INIT_RESOURCE(print);
@@ -68,15 +66,12 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
     setFont(textFont);
     QFont buttonFont(QStringLiteral("MS Sans Serif"));
     buttonFont.setPointSizeF(8.25);
-    for (QWidget* button : {static_cast<QWidget*>(m_ui->cmdStampa),
-                            static_cast<QWidget*>(m_ui->Command1),
-                            static_cast<QWidget*>(m_ui->cmdAnteprima),
-                            static_cast<QWidget*>(m_ui->cmdSalvaPdf),
-                            static_cast<QWidget*>(m_ui->chkSoluzioni),
-                            static_cast<QWidget*>(m_ui->lblVersioni),
-                            static_cast<QWidget*>(m_ui->spnVersioni),
-                            static_cast<QWidget*>(m_ui->lblSeme),
-                            static_cast<QWidget*>(m_ui->txtSeme)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_ui->cmdStampa), static_cast<QWidget*>(m_ui->Command1),
+          static_cast<QWidget*>(m_ui->cmdAnteprima), static_cast<QWidget*>(m_ui->cmdSalvaPdf),
+          static_cast<QWidget*>(m_ui->chkSoluzioni), static_cast<QWidget*>(m_ui->lblVersioni),
+          static_cast<QWidget*>(m_ui->spnVersioni), static_cast<QWidget*>(m_ui->lblSeme),
+          static_cast<QWidget*>(m_ui->txtSeme)})
         button->setFont(buttonFont);
 
     // The logo lies below the client area: it is printed, never shown.
@@ -119,25 +114,26 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
     Form_Load();
 }
 
-frmExPrint::~frmExPrint()
-{
+frmExPrint::~frmExPrint() {
     // A dialog destroyed without closing still removes the working copy.
     Form_Unload();
 }
 
-double frmExPrint::pageEstimate(double n) { return std::fabs(std::floor((12 - n) / 14)) + 1; }
+double frmExPrint::pageEstimate(double n) {
+    return std::fabs(std::floor((12 - n) / 14)) + 1;
+}
 
-double frmExPrint::totalPages(double n) const
-{
+double frmExPrint::totalPages(double n) const {
     const QuestionSheet::Options options = sheetOptions();
     const double key = options.answerKey ? QuestionSheet::keyPages(n) : 0;
     return options.versions * (pageEstimate(n) + key);
 }
 
-QString frmExPrint::pages(double n) const { return QString::number(totalPages(n), 'g', 15); }
+QString frmExPrint::pages(double n) const {
+    return QString::number(totalPages(n), 'g', 15);
+}
 
-QuestionSheet::Options frmExPrint::sheetOptions() const
-{
+QuestionSheet::Options frmExPrint::sheetOptions() const {
     QuestionSheet::Options options;
     options.answerKey = m_ui->chkSoluzioni->isChecked();
     options.versions = m_ui->spnVersioni->value();
@@ -145,8 +141,7 @@ QuestionSheet::Options frmExPrint::sheetOptions() const
     return options;
 }
 
-void frmExPrint::refreshPageCounts()
-{
+void frmExPrint::refreshPageCounts() {
     m_ui->Option2->setText(QStringLiteral("Tutte le ") + m_countText +
                            QStringLiteral(" domande (") + pages(ListFields::Val(m_countText)) +
                            QStringLiteral(" pagine)"));
@@ -154,8 +149,7 @@ void frmExPrint::refreshPageCounts()
                            pages(m_option1Count) + QStringLiteral(" pagine)"));
 }
 
-void frmExPrint::Form_Load()
-{
+void frmExPrint::Form_Load() {
     QuestionLimit = ListFields::Val(m_countText);
     m_ui->Text1->setText(m_listPath);
     m_ui->Option2->setText(QStringLiteral("Tutte le ") + m_countText +
@@ -164,14 +158,12 @@ void frmExPrint::Form_Load()
     SetupPage();
 }
 
-void frmExPrint::setPrintQueue(std::shared_ptr<PrintQueue> queue, const QString& queueName)
-{
+void frmExPrint::setPrintQueue(std::shared_ptr<PrintQueue> queue, const QString& queueName) {
     m_queue = std::move(queue);
     m_testQueueName = queueName;
 }
 
-std::unique_ptr<PrintTarget> frmExPrint::makeTarget()
-{
+std::unique_ptr<PrintTarget> frmExPrint::makeTarget() {
     // The test's device, or the system's default printer; none without one.
     std::unique_ptr<PrintTarget> target;
     if (m_deviceFactory) {
@@ -188,8 +180,7 @@ std::unique_ptr<PrintTarget> frmExPrint::makeTarget()
     return target;
 }
 
-void frmExPrint::SetupPage()
-{
+void frmExPrint::SetupPage() {
     m_target.reset();
     try {
         m_target = makeTarget();
@@ -198,33 +189,28 @@ void frmExPrint::SetupPage()
     }
 }
 
-bool frmExPrint::PrintSheet()
-{
+bool frmExPrint::PrintSheet() {
     return m_target->sheet().PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
                                         m_scratch.workingCopy(), sheetOptions());
 }
 
-QString frmExPrint::queueName() const
-{
+QString frmExPrint::queueName() const {
     if (!m_target)
         return {};
     return m_target->printer() ? m_target->queueName() : m_testQueueName;
 }
 
-void frmExPrint::Option1_Click()
-{
+void frmExPrint::Option1_Click() {
     m_ui->Text3->setEnabled(true);
     QuestionLimit = ListFields::Val(m_ui->Text3->text());
 }
 
-void frmExPrint::Option2_Click()
-{
+void frmExPrint::Option2_Click() {
     m_ui->Text3->setEnabled(false);
     QuestionLimit = ListFields::Val(m_countText);
 }
 
-void frmExPrint::Text3_Change()
-{
+void frmExPrint::Text3_Change() {
     const double n = ListFields::Val(m_countText);
     const double k = ListFields::Val(m_ui->Text3->text());
     const QString prefix = QStringLiteral("Le prime              domande (");
@@ -244,20 +230,17 @@ void frmExPrint::Text3_Change()
     QuestionLimit = ListFields::Val(m_ui->Text3->text());
 }
 
-void frmExPrint::reportFailure(const PrinterError& error)
-{
+void frmExPrint::reportFailure(const PrinterError& error) {
     showPrintErrorBox(m_dialogs, qint16(error.code()), error.description());
 }
 
-QString frmExPrint::suggestedPdfName() const
-{
+QString frmExPrint::suggestedPdfName() const {
     const QFileInfo list(m_listPath);
     return list.completeBaseName().isEmpty() ? QStringLiteral("lista.pdf")
                                              : list.completeBaseName() + QStringLiteral(".pdf");
 }
 
-bool frmExPrint::preparePdf(const QString& title)
-{
+bool frmExPrint::preparePdf(const QString& title) {
     QString path = m_dialogs.saveFile(title, PdfFilter, suggestedPdfName());
     if (path.isEmpty())
         return false;
@@ -273,8 +256,7 @@ bool frmExPrint::preparePdf(const QString& title)
     return true;
 }
 
-void frmExPrint::offerPdfInstead(const QString& why)
-{
+void frmExPrint::offerPdfInstead(const QString& why) {
     const Dialogs::Answer answer = m_dialogs.message(
         QStringLiteral("Stampa..."),
         why + QStringLiteral("\r\nIl foglio non è stato stampato. Salvare il foglio in PDF?"),
@@ -294,8 +276,7 @@ void frmExPrint::offerPdfInstead(const QString& why)
     SetupPage();
 }
 
-void frmExPrint::cmdStampa_Click()
-{
+void frmExPrint::cmdStampa_Click() {
     try {
         // The printer failed when the dialog was loaded: try once more, so
         // that the user sees why.
@@ -334,10 +315,11 @@ void frmExPrint::cmdStampa_Click()
     accept();
 }
 
-void frmExPrint::Command1_Click() { reject(); }
+void frmExPrint::Command1_Click() {
+    reject();
+}
 
-void frmExPrint::cmdSalvaPdf_Click()
-{
+void frmExPrint::cmdSalvaPdf_Click() {
     try {
         if (preparePdf(QStringLiteral("Salva PDF")))
             PrintSheet();
@@ -348,8 +330,7 @@ void frmExPrint::cmdSalvaPdf_Click()
     SetupPage();
 }
 
-void frmExPrint::cmdAnteprima_Click()
-{
+void frmExPrint::cmdAnteprima_Click() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Anteprima di stampa"));
@@ -357,21 +338,19 @@ void frmExPrint::cmdAnteprima_Click()
     preview.exec();
 }
 
-void frmExPrint::printPreview(QPrinter* printer)
-{
+void frmExPrint::printPreview(QPrinter* printer) {
     try {
         QtPrinterDevice device(*printer);
         QuestionSheet sheet(device, m_dialogs);
         sheet.SetupPage();
-        sheet.PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo,
-                         m_scratch.workingCopy(), sheetOptions());
+        sheet.PrintSheet(QuestionLimit, m_ui->Text2->text(), m_ui->imglogo, m_scratch.workingCopy(),
+                         sheetOptions());
     } catch (const PrinterError& error) {
         reportFailure(error);
     }
 }
 
-void frmExPrint::Form_Unload()
-{
+void frmExPrint::Form_Unload() {
     if (m_unloaded)
         return;
     m_unloaded = true;
@@ -382,8 +361,7 @@ void frmExPrint::Form_Unload()
     }
 }
 
-void frmExPrint::done(int result)
-{
+void frmExPrint::done(int result) {
     Form_Unload();
     QDialog::done(result);
 }

@@ -15,22 +15,18 @@ namespace {
 
 constexpr char Letters[] = "ABCD";
 
-bool isBlank(QStringView line)
-{
+bool isBlank(QStringView line) {
     return line.trimmed().isEmpty();
 }
 
 // The letter of an option line "A. ..." or "A) ...", or 0.
-char optionLetter(QStringView line)
-{
-    if (line.size() < 2 || line[0] < u'A' || line[0] > u'Z'
-        || (line[1] != u'.' && line[1] != u')'))
+char optionLetter(QStringView line) {
+    if (line.size() < 2 || line[0] < u'A' || line[0] > u'Z' || (line[1] != u'.' && line[1] != u')'))
         return 0;
     return char(line[0].unicode());
 }
 
-QStringView skipSpaces(QStringView s)
-{
+QStringView skipSpaces(QStringView s) {
     while (!s.isEmpty() && s.front().isSpace())
         s = s.sliced(1);
     return s;
@@ -38,8 +34,7 @@ QStringView skipSpaces(QStringView s)
 
 // X of a line "ANSWER: X" (any case, spaces around the colon and at the
 // end; X may be empty), or nothing for any other line.
-std::optional<QStringView> answerValue(QStringView line)
-{
+std::optional<QStringView> answerValue(QStringView line) {
     if (!line.startsWith(u"ANSWER", Qt::CaseInsensitive))
         return std::nullopt;
     QStringView s = skipSpaces(line.sliced(6));
@@ -56,8 +51,7 @@ std::optional<QStringView> answerValue(QStringView line)
 
 } // namespace
 
-QByteArray write(std::span<const QuestionRecord> records)
-{
+QByteArray write(std::span<const QuestionRecord> records) {
     QByteArray out;
     out.reserve(qsizetype(records.size()) * 200);
     for (const QuestionRecord& r : records) {
@@ -94,8 +88,7 @@ QByteArray write(std::span<const QuestionRecord> records)
 namespace {
 
 // Reads the questions of text into report; its lines count from 1.
-void readQuestions(const QString& text, int difficulty, ImportReport& report)
-{
+void readQuestions(const QString& text, int difficulty, ImportReport& report) {
     // Views of the lines: no copy of the text per line.
     QList<QStringView> lines = QStringView(text).split(u'\n');
     for (QStringView& line : lines)
@@ -121,7 +114,8 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
 
         const std::optional<QStringView> answer = answerValue(block[size - 1]);
         if (!answer) {
-            report.refuseRow(row, QStringLiteral("Manca la riga «ANSWER: X» alla fine della domanda."));
+            report.refuseRow(row,
+                             QStringLiteral("Manca la riga «ANSWER: X» alla fine della domanda."));
             continue;
         }
         // The question is at least the first line; the options follow it.
@@ -173,8 +167,7 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report)
 
 } // namespace
 
-ImportReport read(const QByteArray& bytes, int difficulty)
-{
+ImportReport read(const QByteArray& bytes, int difficulty) {
     ImportReport report;
     const TextEncoding::Body body = TextEncoding::detect(bytes);
     readQuestions(TextEncoding::decode(body.bytes, body.encoding), difficulty, report);

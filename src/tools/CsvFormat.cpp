@@ -30,8 +30,7 @@ struct Quoting {
 // A field that holds the delimiter, a quote or a line break, or that starts
 // or ends with a space, goes in quotes. Checked on the text: these are all
 // ASCII, and UTF-8 writes no ASCII byte for any other character.
-Quoting quoting(QStringView field, char16_t delimiter)
-{
+Quoting quoting(QStringView field, char16_t delimiter) {
     Quoting q;
     const qsizetype n = field.size();
     if (n == 0)
@@ -51,10 +50,11 @@ Quoting quoting(QStringView field, char16_t delimiter)
 
 // Room for a field: three bytes a character, which covers a doubled quote,
 // and the two quotes around.
-qsizetype fieldRoom(QStringView text) { return 3 * text.size() + 2; }
+qsizetype fieldRoom(QStringView text) {
+    return 3 * text.size() + 2;
+}
 
-char* writeField(char* dst, QStringView text, char delimiter)
-{
+char* writeField(char* dst, QStringView text, char delimiter) {
     const Quoting q = quoting(text, char16_t(uchar(delimiter)));
     if (!q.around)
         return QuestionFormat::writeUtf8(dst, text);
@@ -73,8 +73,7 @@ char* writeField(char* dst, QStringView text, char delimiter)
     return dst;
 }
 
-void appendRow(QByteArray& out, const QStringList& fields, char delimiter)
-{
+void appendRow(QByteArray& out, const QStringList& fields, char delimiter) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out.append(delimiter);
@@ -102,14 +101,12 @@ struct Collector {
 
     Collector(TextEncoding::Encoding e, ImportReport* r) : encoding(e), report(r) {}
 
-    static void onField(void* data, size_t length, void* self)
-    {
+    static void onField(void* data, size_t length, void* self) {
         static_cast<Collector*>(self)->addField(static_cast<const char*>(data), length);
     }
     static void onRow(int, void* self) { static_cast<Collector*>(self)->endRow(); }
 
-    void addField(const char* data, size_t length)
-    {
+    void addField(const char* data, size_t length) {
         if (length > 0)
             lastFilled = fields;
         if (fields < Columns) {
@@ -119,14 +116,12 @@ struct Collector {
         ++fields;
     }
 
-    QByteArrayView field(qsizetype k) const
-    {
+    QByteArrayView field(qsizetype k) const {
         const std::size_t begin = k == 0 ? 0 : ends[std::size_t(k - 1)];
         return QByteArrayView(bytes.data() + begin, qsizetype(ends[std::size_t(k)] - begin));
     }
 
-    static bool hasDigit(QByteArrayView field)
-    {
+    static bool hasDigit(QByteArrayView field) {
         // Digits are ASCII in both encodings, and no byte of a longer UTF-8
         // sequence is ASCII.
         for (char c : field)
@@ -135,8 +130,7 @@ struct Collector {
         return false;
     }
 
-    double number(QByteArrayView field) const
-    {
+    double number(QByteArrayView field) const {
         // Nearly every cell is one or two plain digits.
         if (!field.isEmpty() && field.size() <= 2) {
             int value = 0;
@@ -156,8 +150,7 @@ struct Collector {
         return ok ? value : qQNaN();
     }
 
-    QString text(QByteArrayView field)
-    {
+    QString text(QByteArrayView field) {
         if (field.isEmpty())
             return QString::fromLatin1("", 0); // empty, not null, as read from a list
         if (encoding == TextEncoding::Encoding::Windows1252)
@@ -165,8 +158,7 @@ struct Collector {
         return utf8.decode(field);
     }
 
-    void fill(QuestionRecord& r)
-    {
+    void fill(QuestionRecord& r) {
         r.question = text(field(0));
         for (int k = 0; k < 4; ++k)
             r.answers[std::size_t(k)] = text(field(k + 1));
@@ -174,19 +166,18 @@ struct Collector {
         r.difficulty = number(field(6));
     }
 
-    void endRow()
-    {
+    void endRow() {
         ++row;
         // Spreadsheets pad rows with empty cells at the right.
-        const qsizetype count = fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
+        const qsizetype count =
+            fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
         const bool wasFirst = first;
         first = false;
         if (wasFirst && count >= 6 && !hasDigit(field(5)) && (count < 7 || !hasDigit(field(6)))) {
             report->headerSkipped = true;
         } else if (count != Columns) {
-            report->refuseRow(row, QStringLiteral("La riga ha %1 campi invece di %2.")
-                                       .arg(count)
-                                       .arg(Columns));
+            report->refuseRow(
+                row, QStringLiteral("La riga ha %1 campi invece di %2.").arg(count).arg(Columns));
         } else {
             QuestionRecord& r = report->nextQuestion();
             fill(r);
@@ -200,11 +191,12 @@ struct Collector {
 
 // Spaces and tabs at either end of a field belong to the text: nothing is a
 // space to the parser.
-int neverSpace(unsigned char) { return 0; }
+int neverSpace(unsigned char) {
+    return 0;
+}
 
 // The delimiter of a file: the one of its first row.
-char detectDelimiter(QByteArrayView bytes)
-{
+char detectDelimiter(QByteArrayView bytes) {
     // The candidates counted in the first row, outside quotes.
     int semicolons = 0, commas = 0, tabs = 0;
     bool quoted = false;
@@ -240,8 +232,7 @@ char detectDelimiter(QByteArrayView bytes)
 
 } // namespace
 
-QStringList header()
-{
+QStringList header() {
     QStringList names;
     for (auto f : {QuestionCheck::Field::Question, QuestionCheck::Field::Answer1,
                    QuestionCheck::Field::Answer2, QuestionCheck::Field::Answer3,
@@ -251,8 +242,7 @@ QStringList header()
     return names;
 }
 
-QByteArray write(std::span<const QuestionRecord> records, char delimiter)
-{
+QByteArray write(std::span<const QuestionRecord> records, char delimiter) {
     QByteArray out;
     out.reserve(128 + qsizetype(records.size()) * 160 + 2 * ListText::NumberRoom);
     out.append(TextEncoding::Utf8Bom);
@@ -279,16 +269,14 @@ QByteArray write(std::span<const QuestionRecord> records, char delimiter)
     return out;
 }
 
-QByteArray writeTable(const QList<QStringList>& rows, char delimiter)
-{
+QByteArray writeTable(const QList<QStringList>& rows, char delimiter) {
     QByteArray out(TextEncoding::Utf8Bom.toByteArray());
     for (const QStringList& row : rows)
         appendRow(out, row, delimiter);
     return out;
 }
 
-ImportReport read(const QByteArray& bytes)
-{
+ImportReport read(const QByteArray& bytes) {
     ImportReport report;
     const TextEncoding::Body body = TextEncoding::detect(bytes);
     csv_parser parser;
@@ -304,16 +292,17 @@ ImportReport read(const QByteArray& bytes)
     // per 32 bytes, whatever the file holds.
     const qsizetype whole = body.bytes.size();
     const QByteArrayView sample = body.bytes.first(std::min<qsizetype>(whole, 1 << 20));
-    const double linesPerByte = double(sample.count('\n') + 1) / double(std::max<qsizetype>(sample.size(), 1));
-    const qsizetype rows = std::min(qsizetype(linesPerByte * double(whole) * 1.05) + 1, whole / 32 + 1);
+    const double linesPerByte =
+        double(sample.count('\n') + 1) / double(std::max<qsizetype>(sample.size(), 1));
+    const qsizetype rows =
+        std::min(qsizetype(linesPerByte * double(whole) * 1.05) + 1, whole / 32 + 1);
     report.questions.reserve(rows);
     report.rows.reserve(rows);
 
     Collector collector(body.encoding, &report);
-    const bool parsed =
-        csv_parse(&parser, body.bytes.data(), size_t(whole), Collector::onField, Collector::onRow, &collector)
-            == size_t(whole)
-        && csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
+    const bool parsed = csv_parse(&parser, body.bytes.data(), size_t(whole), Collector::onField,
+                                  Collector::onRow, &collector) == size_t(whole) &&
+                        csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
     if (!parsed)
         report.stopAt(collector.row + 1,
                       QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "

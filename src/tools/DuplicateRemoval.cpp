@@ -3,15 +3,14 @@
 #include "FileOps.h"
 #include "ListChange.h"
 #include "ListError.h"
-#include "ListLock.h"
-#include "ListVersions.h"
 #include "ListFile.h"
+#include "ListLock.h"
 #include "ListText.h"
+#include "ListVersions.h"
 #include "ScratchDir.h"
 
 #include <QFile>
 #include <QSet>
-
 
 namespace DuplicateRemoval {
 
@@ -24,8 +23,7 @@ constexpr qsizetype WriteBlock = 64 * 1024;
 
 Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
                          const QString& listPath, const BeforeQuestion& beforeQuestion,
-                         const std::optional<ListFingerprint>& expected)
-{
+                         const std::optional<ListFingerprint>& expected) {
     const ListLock lock(listPath);
     FileOps& ops = FileOps::current();
     const QString workingCopy = scratch.workingCopy();
@@ -96,8 +94,8 @@ Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
         writeChecked(*result, QByteArrayView(kept).sliced(written));
         encipherer.encipher(QByteArrayView(kept).sliced(written), after);
         if (!result->flush())
-            throw ListError(QStringLiteral("Impossibile scrivere il file %1.")
-                                .arg(displayName(resultFile)));
+            throw ListError(
+                QStringLiteral("Impossibile scrivere il file %1.").arg(displayName(resultFile)));
         outcome.after = std::move(after);
     }
 

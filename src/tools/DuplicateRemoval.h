@@ -28,8 +28,8 @@ using BeforeQuestion = std::function<bool(qsizetype position)>;
 
 struct Outcome {
     bool cancelled = false;
-    qsizetype removed = 0; // questions removed (or found so far, when cancelled)
-    QStringList keptTexts; // question texts of the new list, in order
+    qsizetype removed = 0;       // questions removed (or found so far, when cancelled)
+    QStringList keptTexts;       // question texts of the new list, in order
     ListFingerprint fingerprint; // of the list file afterwards (as before when cancelled)
     // The enciphered list file as read (only when expected was given, for
     // undo) and as written; empty when cancelled.

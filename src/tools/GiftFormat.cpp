@@ -16,19 +16,17 @@ namespace GiftFormat {
 
 namespace {
 
-bool isSpecial(QChar c)
-{
-    return c == u'~' || c == u'=' || c == u'#' || c == u'{' || c == u'}' || c == u':'
-           || c == u'\\';
+bool isSpecial(QChar c) {
+    return c == u'~' || c == u'=' || c == u'#' || c == u'{' || c == u'}' || c == u':' || c == u'\\';
 }
 
-bool isLayoutSpace(QChar c) { return c == u' ' || c == u'\t'; }
+bool isLayoutSpace(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 // The first of the characters Marks in text at or after from, or the end of
 // text.
-template<char16_t... Marks>
-qsizetype findAny(QStringView text, qsizetype from)
-{
+template <char16_t... Marks> qsizetype findAny(QStringView text, qsizetype from) {
     const qsizetype n = text.size();
     for (qsizetype i = from; i < n; ++i) {
         const char16_t u = text[i].unicode();
@@ -40,8 +38,7 @@ qsizetype findAny(QStringView text, qsizetype from)
 
 // Layout around a text: a line break that ends it (with the indentation of
 // the next line) or, on the same line, the spaces before the next mark.
-QStringView trimLayoutEnd(QStringView raw)
-{
+QStringView trimLayoutEnd(QStringView raw) {
     qsizetype end = raw.size();
     while (end > 0 && isLayoutSpace(raw[end - 1]))
         --end;
@@ -60,8 +57,7 @@ QStringView trimLayoutEnd(QStringView raw)
     return raw.first(end);
 }
 
-QStringView skipSpaces(QStringView s)
-{
+QStringView skipSpaces(QStringView s) {
     while (!s.isEmpty() && s.front().isSpace())
         s = s.sliced(1);
     return s;
@@ -69,8 +65,7 @@ QStringView skipSpaces(QStringView s)
 
 // The number of a difficulty comment; ok false when it is none. Nearly every
 // one is one or two plain digits.
-double number(QStringView text, bool& ok)
-{
+double number(QStringView text, bool& ok) {
     if (text.size() == 1 || text.size() == 2) {
         int value = 0;
         ok = true;
@@ -86,10 +81,10 @@ double number(QStringView text, bool& ok)
 
 // The value of a comment "// difficoltà: N" (any case, "a" for "à", spaces
 // anywhere around the words), or nothing for any other comment.
-std::optional<QStringView> difficultyValue(QStringView comment)
-{
+std::optional<QStringView> difficultyValue(QStringView comment) {
     QStringView s = skipSpaces(comment.sliced(2));
-    if (s.size() < 10 || (s[0] != u'd' && s[0] != u'D') || !s.startsWith(u"difficolt", Qt::CaseInsensitive))
+    if (s.size() < 10 || (s[0] != u'd' && s[0] != u'D') ||
+        !s.startsWith(u"difficolt", Qt::CaseInsensitive))
         return std::nullopt;
     const QChar last = s[9];
     if (last != u'a' && last != u'A' && last != u'\u00E0' && last != u'\u00C0')
@@ -115,30 +110,27 @@ struct Parser {
     double pending = qQNaN();
     bool hasPending = false;
 
-    qsizetype lineEnd(qsizetype from) const
-    {
+    qsizetype lineEnd(qsizetype from) const {
         const qsizetype e = text.indexOf(QLatin1Char('\n'), from);
         return e < 0 ? text.size() : e;
     }
 
-    void nextLine(qsizetype end)
-    {
+    void nextLine(qsizetype end) {
         pos = end < text.size() ? end + 1 : end;
         ++line;
     }
 
-    bool blankFrom(qsizetype from) const
-    {
+    bool blankFrom(qsizetype from) const {
         return QStringView(text).sliced(from, lineEnd(from) - from).trimmed().isEmpty();
     }
 
-    void run()
-    {
+    void run() {
         while (pos < text.size()) {
             const qsizetype end = lineEnd(pos);
             const QStringView trimmed = QStringView(text).sliced(pos, end - pos).trimmed();
             // The first character first: most lines are neither.
-            if (trimmed.isEmpty() || (trimmed.front() == u'$' && trimmed.startsWith(u"$CATEGORY"))) {
+            if (trimmed.isEmpty() ||
+                (trimmed.front() == u'$' && trimmed.startsWith(u"$CATEGORY"))) {
                 nextLine(end);
                 continue;
             }
@@ -159,14 +151,15 @@ struct Parser {
     }
 
     // Reads one question from pos; false when the rest of the text is lost.
-    bool question()
-    {
+    bool question() {
         const qsizetype row = line;
         const double difficulty = hasPending ? pending : double(defaultDifficulty);
         hasPending = false;
 
         const qsizetype qStart = pos;
-        const auto nextInQuestion = [&](qsizetype from) { return findAny<u'{', u'\\', u'\n'>(text, from); };
+        const auto nextInQuestion = [&](qsizetype from) {
+            return findAny<u'{', u'\\', u'\n'>(text, from);
+        };
         qsizetype i = nextInQuestion(pos);
         for (; i < text.size() && text[i] != u'{'; i = nextInQuestion(i + 1)) {
             if (text[i] == u'\\') {
@@ -274,7 +267,8 @@ struct Parser {
         QuestionRecord& r = report.nextQuestion();
         for (int k = 0; k < 4; ++k) {
             const Answer& a = answers[k];
-            raw[std::size_t(k) + 1] = trimLayoutEnd(QStringView(text).sliced(a.start, a.end - a.start));
+            raw[std::size_t(k) + 1] =
+                trimLayoutEnd(QStringView(text).sliced(a.start, a.end - a.start));
             if (a.mark == u'=')
                 r.correct = k + 1;
         }
@@ -282,7 +276,8 @@ struct Parser {
         for (std::size_t k = 0; k < 5; ++k)
             sizes[k] = raw[k].size();
         const std::array<char16_t*, 5> at = RecordTexts::allocate(r, sizes);
-        QString* const texts[5] = {&r.question, &r.answers[0], &r.answers[1], &r.answers[2], &r.answers[3]};
+        QString* const texts[5] = {&r.question, &r.answers[0], &r.answers[1], &r.answers[2],
+                                   &r.answers[3]};
         for (std::size_t k = 0; k < 5; ++k)
             if (at[k]) {
                 QChar* const dst = reinterpret_cast<QChar*>(at[k]);
@@ -296,8 +291,7 @@ struct Parser {
 
 } // namespace
 
-QString escape(const QString& text)
-{
+QString escape(const QString& text) {
     const QChar* begin = text.constData();
     const QChar* end = begin + text.size();
     const QChar* first = std::find_if(begin, end, isSpecial);
@@ -314,8 +308,7 @@ QString escape(const QString& text)
     return out;
 }
 
-QChar* unescapeInto(QStringView text, QChar* dst)
-{
+QChar* unescapeInto(QStringView text, QChar* dst) {
     const qsizetype n = text.size();
     // The plain runs between escapes are copied whole.
     for (qsizetype i = 0;;) {
@@ -342,8 +335,7 @@ QChar* unescapeInto(QStringView text, QChar* dst)
     }
 }
 
-QByteArray write(std::span<const QuestionRecord> records)
-{
+QByteArray write(std::span<const QuestionRecord> records) {
     QByteArray out;
     out.reserve(qsizetype(records.size()) * 240);
     for (const QuestionRecord& r : records) {
@@ -377,8 +369,7 @@ QByteArray write(std::span<const QuestionRecord> records)
 namespace {
 
 // The text of bytes with every line break a line feed.
-QString lineText(QByteArrayView bytes, TextEncoding::Encoding encoding)
-{
+QString lineText(QByteArrayView bytes, TextEncoding::Encoding encoding) {
     QString text = TextEncoding::decode(bytes, encoding);
     if (text.contains(QLatin1Char('\r'))) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -389,8 +380,7 @@ QString lineText(QByteArrayView bytes, TextEncoding::Encoding encoding)
 
 } // namespace
 
-ImportReport read(const QByteArray& bytes, int defaultDifficulty)
-{
+ImportReport read(const QByteArray& bytes, int defaultDifficulty) {
     ImportReport report;
     const TextEncoding::Body body = TextEncoding::detect(bytes);
     const QString text = lineText(body.bytes, body.encoding);
@@ -399,7 +389,8 @@ ImportReport read(const QByteArray& bytes, int defaultDifficulty)
     // moved step by step.
     const QStringView sample = QStringView(text).first(std::min<qsizetype>(text.size(), 1 << 20));
     const qsizetype braces = std::count(sample.begin(), sample.end(), u'{');
-    const qsizetype questions = qsizetype(double(braces + 1) * double(text.size()) / double(std::max<qsizetype>(sample.size(), 1)) * 1.05);
+    const qsizetype questions = qsizetype(double(braces + 1) * double(text.size()) /
+                                          double(std::max<qsizetype>(sample.size(), 1)) * 1.05);
     report.questions.reserve(questions);
     report.rows.reserve(questions);
     Parser parser{text, report, defaultDifficulty};

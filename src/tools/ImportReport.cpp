@@ -1,15 +1,14 @@
 #include "ImportReport.h"
 
-void ImportReport::addQuestion(qsizetype row, QuestionRecord entered)
-{
+void ImportReport::addQuestion(qsizetype row, QuestionRecord entered) {
     nextQuestion() = std::move(entered);
     fileNext(row, QuestionCheck::scan(questions.last()));
 }
 
-void ImportReport::fileNext(qsizetype row, const QuestionCheck::Scan& scanned)
-{
+void ImportReport::fileNext(qsizetype row, const QuestionCheck::Scan& scanned) {
     ++questionsRead;
-    const QList<QuestionCheck::Problem> problems = QuestionCheck::prepareInPlace(questions.last(), scanned);
+    const QList<QuestionCheck::Problem> problems =
+        QuestionCheck::prepareInPlace(questions.last(), scanned);
     if (problems.isEmpty()) {
         rows.append(row);
         return;
@@ -19,8 +18,7 @@ void ImportReport::fileNext(qsizetype row, const QuestionCheck::Scan& scanned)
         refused.append({row, QuestionCheck::fieldName(p.field), p.reason});
 }
 
-void ImportReport::refuseRow(qsizetype row, const QString& reason, const QString& field)
-{
+void ImportReport::refuseRow(qsizetype row, const QString& reason, const QString& field) {
     // Several problems of one row count it once.
     if (row != m_lastRefusedRow)
         ++questionsRead;
@@ -28,14 +26,12 @@ void ImportReport::refuseRow(qsizetype row, const QString& reason, const QString
     refused.append({row, field, reason});
 }
 
-void ImportReport::stopAt(qsizetype row, const QString& reason)
-{
+void ImportReport::stopAt(qsizetype row, const QString& reason) {
     refused.append({row, QString(), reason});
     complete = false;
 }
 
-QStringList ImportReport::refusedLines() const
-{
+QStringList ImportReport::refusedLines() const {
     QStringList lines;
     for (const RefusedRow& r : refused)
         lines.append(r.field.isEmpty()
@@ -44,8 +40,7 @@ QStringList ImportReport::refusedLines() const
     return lines;
 }
 
-QString ImportReport::summary() const
-{
+QString ImportReport::summary() const {
     QString text = QStringLiteral("Domande lette: %1, accettate: %2, rifiutate: %3.")
                        .arg(questionsRead)
                        .arg(questions.size())

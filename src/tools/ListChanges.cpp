@@ -8,8 +8,7 @@
 namespace ListChanges {
 
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
-                              const QList<QuestionRecord>& records, const QString& command)
-{
+                              const QList<QuestionRecord>& records, const QString& command) {
     // Another editor or program never changes the list in between.
     const ListLock lock(path);
     requireRegularFile(path);
@@ -36,13 +35,11 @@ AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
 
 // Duplicate removal and merging take the locks of their lists themselves.
 DuplicateRemoval::Outcome removeDuplicates(const ScratchDir& scratch, const ScratchDir& toolDir,
-                                           const QString& path)
-{
+                                           const QString& path) {
     return DuplicateRemoval::removeDuplicates(scratch, toolDir, path);
 }
 
-ListMerge::Outcome merge(const ScratchDir& scratch, const QString& path, const QString& other)
-{
+ListMerge::Outcome merge(const ScratchDir& scratch, const QString& path, const QString& other) {
     return ListMerge::mergeLists(scratch, path, other);
 }
 

@@ -22,8 +22,7 @@ namespace {
 // through the full normalization.
 constexpr char16_t Many = 0xFFFE;
 
-QString foldSlow(QChar c)
-{
+QString foldSlow(QChar c) {
     QString out;
     for (QChar d : QString(c).normalized(QString::NormalizationForm_D)) {
         if (d.category() == QChar::Mark_NonSpacing)
@@ -33,8 +32,7 @@ QString foldSlow(QChar c)
     return out;
 }
 
-char16_t computeFold(char16_t c)
-{
+char16_t computeFold(char16_t c) {
     const QChar ch(c);
     if (ch.isSurrogate())
         return Many;
@@ -52,8 +50,7 @@ using FoldTable = std::array<char16_t, 0x10000>;
 
 // Built whole on first use; a function-local static is initialised once,
 // whichever thread asks first.
-const FoldTable& foldTable()
-{
+const FoldTable& foldTable() {
     static const std::unique_ptr<const FoldTable> table = [] {
         auto t = std::make_unique<FoldTable>();
         for (std::size_t c = 0; c < t->size(); ++c)
@@ -71,22 +68,24 @@ const std::array<char16_t, 0x80> asciiFoldTable = [] {
     for (char16_t ch = 0; ch < 0x80; ++ch) {
         const QChar q(ch);
         // NUL folds to nothing, as in the full folding's table.
-        t[ch] = ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : q.isSpace() || q.isPunct() ? u' ' : ch;
+        t[ch] = ch >= u'A' && ch <= u'Z'     ? char16_t(ch + 32)
+                : q.isSpace() || q.isPunct() ? u' '
+                                             : ch;
     }
     return t;
 }();
 
-inline char16_t asciiFold(char16_t c) { return asciiFoldTable[c]; }
+inline char16_t asciiFold(char16_t c) {
+    return asciiFoldTable[c];
+}
 
-bool whole(double v, int low, int high)
-{
+bool whole(double v, int low, int high) {
     return v == std::trunc(v) && v >= low && v <= high;
 }
 
 } // namespace
 
-QList<int> Report::emptyLevels() const
-{
+QList<int> Report::emptyLevels() const {
     QList<int> empty;
     for (int level = 1; level <= Levels; ++level)
         if (perLevel[std::size_t(level - 1)] == 0)
@@ -94,8 +93,7 @@ QList<int> Report::emptyLevels() const
     return empty;
 }
 
-QString foldedKey(const QString& text)
-{
+QString foldedKey(const QString& text) {
     const FoldTable& table = foldTable();
     // Written into a buffer of the right size at once: a folded key is never
     // longer than the text, except when a character unfolds into several.
@@ -117,8 +115,7 @@ QString foldedKey(const QString& text)
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         // ASCII needs no normalization: letters fold by arithmetic.
-        const char16_t f = c < 0x80 ? asciiFold(c)
-                                    : table[c];
+        const char16_t f = c < 0x80 ? asciiFold(c) : table[c];
         if (f == 0)
             continue;
         if (f != Many) {
@@ -148,8 +145,7 @@ QString foldedKey(const QString& text)
     };
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const char16_t f = c < 0x80 ? asciiFold(c)
-                                    : table[c];
+        const char16_t f = c < 0x80 ? asciiFold(c) : table[c];
         if (f == 0)
             continue;
         if (f != Many) {
@@ -171,8 +167,7 @@ namespace {
 
 // For each question, the index of the first question of the same text (its
 // own index when it is the first).
-std::vector<qint32> firstCopies(const QList<QuestionRecord>& records)
-{
+std::vector<qint32> firstCopies(const QList<QuestionRecord>& records) {
     QHash<QStringView, qint32> firsts; // index + 1 of the first of each text
     firsts.reserve(records.size());
     std::vector<qint32> first(std::size_t(records.size()));
@@ -189,8 +184,8 @@ std::vector<qint32> firstCopies(const QList<QuestionRecord>& records)
 // copies of texts that differ but have the same folded key. The texts are
 // sorted by the hash of their key, so that only texts of equal hashes, next
 // to each other, need their keys compared.
-QList<QList<qsizetype>> groupNear(const QList<QuestionRecord>& records, const std::vector<qint32>& first)
-{
+QList<QList<qsizetype>> groupNear(const QList<QuestionRecord>& records,
+                                  const std::vector<qint32>& first) {
     struct Hashed {
         size_t hash;
         qint32 index;
@@ -230,16 +225,16 @@ QList<QList<qsizetype>> groupNear(const QList<QuestionRecord>& records, const st
         from = to;
     }
     // In the order of the list: by their first question.
-    std::sort(result.begin(), result.end(),
-              [](const QList<qsizetype>& a, const QList<qsizetype>& b) { return a.front() < b.front(); });
+    std::sort(
+        result.begin(), result.end(),
+        [](const QList<qsizetype>& a, const QList<qsizetype>& b) { return a.front() < b.front(); });
     return result;
 }
 
 // No control character, every character one a list can hold, and no answer
 // too long: a record that none of Salva's checks of texts or the
 // control-character check can fault.
-bool plainTexts(const QuestionRecord& r)
-{
+bool plainTexts(const QuestionRecord& r) {
     if (!QuestionCheck::plainText(r.question))
         return false;
     for (const QString& a : r.answers)
@@ -250,8 +245,7 @@ bool plainTexts(const QuestionRecord& r)
 
 } // namespace
 
-Report examine(const QList<QuestionRecord>& records)
-{
+Report examine(const QList<QuestionRecord>& records) {
     Report report;
     report.total = records.size();
     QList<Problem> save, display, duplicates, near;
@@ -268,21 +262,21 @@ Report examine(const QList<QuestionRecord>& records)
         const bool plain = plainTexts(r);
         if (!plain || !wholeLevel || !whole(r.correct, 1, 4))
             for (const QuestionCheck::Problem& p : QuestionCheck::saveProblems(r))
-                save.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason, Kind::Save});
+                save.append(
+                    {number, r.question, QuestionCheck::fieldName(p.field), p.reason, Kind::Save});
         if (QStringView(r.question).trimmed().isEmpty())
-            display.append({number, r.question, QuestionCheck::fieldName(QuestionCheck::Field::Question),
+            display.append({number, r.question,
+                            QuestionCheck::fieldName(QuestionCheck::Field::Question),
                             QStringLiteral("La domanda è vuota."), Kind::Display});
         for (int k = 0; k < 4; ++k)
             if (QStringView(r.answers[std::size_t(k)]).trimmed().isEmpty())
-                display.append({number, r.question,
-                                QuestionCheck::fieldName(QuestionCheck::answerField(k)),
-                                QStringLiteral("La possibilità %1 è vuota.").arg(k + 1),
-                                Kind::Display});
+                display.append(
+                    {number, r.question, QuestionCheck::fieldName(QuestionCheck::answerField(k)),
+                     QStringLiteral("La possibilità %1 è vuota.").arg(k + 1), Kind::Display});
         if (!plain)
             for (const QuestionCheck::Problem& p : QuestionCheck::controlCharacters(r))
                 display.append({number, r.question, QuestionCheck::fieldName(p.field), p.reason,
                                 Kind::Display});
-
 
         const qsizetype firstNumber = first[std::size_t(i)] + 1;
         if (firstNumber != number) {
@@ -311,15 +305,12 @@ Report examine(const QList<QuestionRecord>& records)
     return report;
 }
 
-QStringList levelLines(const Report& report)
-{
+QStringList levelLines(const Report& report) {
     QStringList lines;
     for (int level = 1; level <= Levels; ++level) {
         const qsizetype n = report.perLevel[std::size_t(level - 1)];
-        QString line = QStringLiteral("Livello %1 (%2): %3")
-                           .arg(level, 2)
-                           .arg(Prizes::forLevel(level))
-                           .arg(n);
+        QString line =
+            QStringLiteral("Livello %1 (%2): %3").arg(level, 2).arg(Prizes::forLevel(level)).arg(n);
         if (n == 0)
             line += QStringLiteral("  <- nessuna domanda");
         lines.append(line);
@@ -330,20 +321,19 @@ QStringList levelLines(const Report& report)
     return lines;
 }
 
-QStringList problemLines(const Report& report)
-{
+QStringList problemLines(const Report& report) {
     QStringList lines;
     for (const Problem& p : report.problems)
-        lines.append(p.field.isEmpty()
-                         ? QStringLiteral("Domanda %1 «%2»: %3").arg(p.number).arg(p.question, p.what)
-                         : QStringLiteral("Domanda %1 «%2», %3: %4")
-                               .arg(p.number)
-                               .arg(p.question, p.field, p.what));
+        lines.append(
+            p.field.isEmpty()
+                ? QStringLiteral("Domanda %1 «%2»: %3").arg(p.number).arg(p.question, p.what)
+                : QStringLiteral("Domanda %1 «%2», %3: %4")
+                      .arg(p.number)
+                      .arg(p.question, p.field, p.what));
     return lines;
 }
 
-QByteArray reportCsv(const Report& report, char delimiter)
-{
+QByteArray reportCsv(const Report& report, char delimiter) {
     QList<QStringList> rows;
     rows.append({QStringLiteral("Numero"), QStringLiteral("Domanda"), QStringLiteral("Campo"),
                  QStringLiteral("Problema")});

@@ -11,8 +11,7 @@
 namespace ListMerge {
 
 Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QString& second,
-                   const std::optional<ListFingerprint>& firstExpected)
-{
+                   const std::optional<ListFingerprint>& firstExpected) {
     // Both lists are read whole first: a list that is missing or does not
     // read as a list stops the merge before anything is written.
     requireRegularFile(first);
@@ -27,8 +26,8 @@ Outcome mergeLists(const ScratchDir& scratch, const QString& first, const QStrin
     const QList<QuestionRecord> added = ListFile::read(scratch, second);
 
     outcome.added = added.size();
-    ListVersions::Keeper version(
-        first, QStringLiteral("Unisci con «%1»").arg(displayName(second)), records.size());
+    ListVersions::Keeper version(first, QStringLiteral("Unisci con «%1»").arg(displayName(second)),
+                                 records.size());
     records.append(added);
 
     outcome.after = ListFile::encipherList(records, &outcome.fingerprint);

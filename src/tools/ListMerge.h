@@ -13,8 +13,8 @@ class ScratchDir;
 namespace ListMerge {
 
 struct Outcome {
-    qsizetype added = 0; // questions added from the second list
-    QStringList texts; // question texts of the merged list, in order
+    qsizetype added = 0;         // questions added from the second list
+    QStringList texts;           // question texts of the merged list, in order
     ListFingerprint fingerprint; // of first afterwards
     // The enciphered file first, as read (only when firstExpected was given,
     // for undo) and as written.

@@ -4,8 +4,7 @@
 
 namespace ListSearch {
 
-qsizetype findNext(const QStringList& texts, const QString& needle, qsizetype from)
-{
+qsizetype findNext(const QStringList& texts, const QString& needle, qsizetype from) {
     // The needle's case folding is done once.
     const QStringMatcher matcher(needle, Qt::CaseInsensitive);
     for (qsizetype i = qMax<qsizetype>(from, 0); i < texts.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "QuestionFormat.h"
 
-#include "AsciiRun.h"
 #include "AikenFormat.h"
+#include "AsciiRun.h"
 #include "CsvFormat.h"
 #include "GiftFormat.h"
 
@@ -11,8 +11,7 @@
 
 namespace QuestionFormat {
 
-char* writeUtf8(char* dst, QStringView text)
-{
+char* writeUtf8(char* dst, QStringView text) {
     const qsizetype n = text.size();
     const char16_t* src = text.utf16();
     char* const begin = dst;
@@ -48,8 +47,7 @@ char* writeUtf8(char* dst, QStringView text)
     return dst;
 }
 
-char* appendRoom(QByteArray& out, qsizetype room)
-{
+char* appendRoom(QByteArray& out, qsizetype room) {
     const qsizetype start = out.size();
     const qsizetype needed = start + room;
     // Grown geometrically so that appending record after record stays linear.
@@ -59,8 +57,7 @@ char* appendRoom(QByteArray& out, qsizetype room)
     return out.data() + start;
 }
 
-std::optional<Format> fromName(const QString& name)
-{
+std::optional<Format> fromName(const QString& name) {
     const QString n = name.toLower();
     if (n == QLatin1String("csv"))
         return Format::Csv;
@@ -71,8 +68,7 @@ std::optional<Format> fromName(const QString& name)
     return std::nullopt;
 }
 
-std::optional<Format> fromPath(const QString& path)
-{
+std::optional<Format> fromPath(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("csv"))
         return Format::Csv;
@@ -83,23 +79,27 @@ std::optional<Format> fromPath(const QString& path)
     return std::nullopt;
 }
 
-QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter)
-{
+QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter) {
     const std::span<const QuestionRecord> all(records.constData(), std::size_t(records.size()));
     switch (format) {
-    case Format::Csv: return CsvFormat::write(all, csvDelimiter);
-    case Format::Aiken: return AikenFormat::write(all);
-    case Format::Gift: return GiftFormat::write(all);
+    case Format::Csv:
+        return CsvFormat::write(all, csvDelimiter);
+    case Format::Aiken:
+        return AikenFormat::write(all);
+    case Format::Gift:
+        return GiftFormat::write(all);
     }
     return {};
 }
 
-ImportReport read(Format format, const QByteArray& bytes, int difficulty)
-{
+ImportReport read(Format format, const QByteArray& bytes, int difficulty) {
     switch (format) {
-    case Format::Csv: return CsvFormat::read(bytes);
-    case Format::Aiken: return AikenFormat::read(bytes, difficulty);
-    case Format::Gift: return GiftFormat::read(bytes, difficulty);
+    case Format::Csv:
+        return CsvFormat::read(bytes);
+    case Format::Aiken:
+        return AikenFormat::read(bytes, difficulty);
+    case Format::Gift:
+        return GiftFormat::read(bytes, difficulty);
     }
     return {};
 }

@@ -4,8 +4,7 @@
 
 namespace TextEncoding {
 
-Body detect(QByteArrayView file)
-{
+Body detect(QByteArrayView file) {
     Body body;
     const bool bom = file.startsWith(Utf8Bom);
     body.bytes = file.sliced(bom ? Utf8Bom.size() : 0);
@@ -13,8 +12,7 @@ Body detect(QByteArrayView file)
     return body;
 }
 
-QString decode(QByteArrayView bytes, Encoding encoding)
-{
+QString decode(QByteArrayView bytes, Encoding encoding) {
     if (encoding == Encoding::Utf8)
         return QString::fromUtf8(bytes);
     return Cp1252::decode(bytes);

@@ -7,8 +7,7 @@
 
 namespace {
 
-const EVP_CIPHER* rc4()
-{
+const EVP_CIPHER* rc4() {
     static const EVP_CIPHER* cipher = [] {
         OSSL_PROVIDER_load(nullptr, "legacy");
         OSSL_PROVIDER_load(nullptr, "default");
@@ -22,16 +21,14 @@ const EVP_CIPHER* rc4()
 
 } // namespace
 
-QByteArray opensslRc4(QByteArrayView key, QByteArrayView data)
-{
+QByteArray opensslRc4(QByteArrayView key, QByteArrayView data) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     QByteArray out(data.size(), Qt::Uninitialized);
     int len = 0;
     bool ok = EVP_EncryptInit_ex2(ctx, rc4(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_set_key_length(ctx, int(key.size())) == 1 &&
-              EVP_EncryptInit_ex2(ctx, nullptr,
-                                  reinterpret_cast<const unsigned char*>(key.data()), nullptr,
-                                  nullptr) == 1;
+              EVP_EncryptInit_ex2(ctx, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                  nullptr, nullptr) == 1;
     if (ok && !data.isEmpty())
         ok = EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
                                reinterpret_cast<const unsigned char*>(data.data()),

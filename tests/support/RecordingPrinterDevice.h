@@ -26,8 +26,8 @@ public:
 
     // The printable area starts marginX/marginY millimetres from the sheet's
     // corner; the sheet is paperWidth x paperHeight.
-    explicit RecordingPrinterDevice(float marginX = 4, float marginY = 3,
-                                    float paperWidth = 210, float paperHeight = 297);
+    explicit RecordingPrinterDevice(float marginX = 4, float marginY = 3, float paperWidth = 210,
+                                    float paperHeight = 297);
 
     QStringList log;
 

@@ -1,7 +1,6 @@
 #include "ScriptedDialogs.h"
 
-QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const
-{
+QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const {
     QList<Shown> out;
     for (const Shown& s : m_shown)
         if (s.kind == Kind::Message)
@@ -9,23 +8,21 @@ QList<ScriptedDialogs::Shown> ScriptedDialogs::messages() const
     return out;
 }
 
-void ScriptedDialogs::clear()
-{
+void ScriptedDialogs::clear() {
     m_answers.clear();
     m_shown.clear();
     m_unscripted = 0;
 }
 
 Dialogs::Answer ScriptedDialogs::message(const QString& title, const QString& text, Icon icon,
-                                         Buttons buttons)
-{
+                                         Buttons buttons) {
     Shown s{Kind::Message, title, text, icon, buttons, {}, {}};
     m_shown.append(s);
     if (onShow)
         onShow(s);
     const Answer fallback = buttons == Buttons::Ok      ? Answer::Ok
-                          : buttons == Buttons::YesNo ? Answer::Yes
-                                                      : Answer::No;
+                            : buttons == Buttons::YesNo ? Answer::Yes
+                                                        : Answer::No;
     if (m_answers.isEmpty()) {
         ++m_unscripted;
         return fallback;
@@ -36,8 +33,7 @@ Dialogs::Answer ScriptedDialogs::message(const QString& title, const QString& te
     return a == Answer::No ? Answer::No : Answer::Yes;
 }
 
-QString ScriptedDialogs::textReply(Shown s)
-{
+QString ScriptedDialogs::textReply(Shown s) {
     m_shown.append(s);
     if (onShow)
         onShow(s);
@@ -49,19 +45,19 @@ QString ScriptedDialogs::textReply(Shown s)
 }
 
 QString ScriptedDialogs::openFile(const QString& title, const QString& filter,
-                                  const QString& initialName)
-{
-    return textReply({Kind::OpenFile, title, {}, Icon::Information, Buttons::Ok, filter, initialName});
+                                  const QString& initialName) {
+    return textReply(
+        {Kind::OpenFile, title, {}, Icon::Information, Buttons::Ok, filter, initialName});
 }
 
 QString ScriptedDialogs::saveFile(const QString& title, const QString& filter,
-                                  const QString& initialName)
-{
-    return textReply({Kind::SaveFile, title, {}, Icon::Information, Buttons::Ok, filter, initialName});
+                                  const QString& initialName) {
+    return textReply(
+        {Kind::SaveFile, title, {}, Icon::Information, Buttons::Ok, filter, initialName});
 }
 
 QString ScriptedDialogs::inputBox(const QString& title, const QString& prompt,
-                                  const QString& initialText)
-{
-    return textReply({Kind::InputBox, title, prompt, Icon::Information, Buttons::Ok, {}, initialText});
+                                  const QString& initialText) {
+    return textReply(
+        {Kind::InputBox, title, prompt, Icon::Information, Buttons::Ok, {}, initialText});
 }

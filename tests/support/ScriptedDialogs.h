@@ -10,8 +10,8 @@
 
 // Dialogs for tests: answers come from a queue, and everything shown is
 // recorded. With an empty queue a message box takes its default button (OK,
-// Yes, or No for YesNoDefaultNo), and a file dialog or input box is cancelled; such a call is counted
-// as unscripted so that a test can tell.
+// Yes, or No for YesNoDefaultNo), and a file dialog or input box is cancelled; such a call is
+// counted as unscripted so that a test can tell.
 class ScriptedDialogs : public Dialogs {
 public:
     enum class Kind { Message, OpenFile, SaveFile, InputBox };

@@ -8,8 +8,7 @@
 
 namespace TestLists {
 
-QuestionRecord record(const QString& text, int correct, int difficulty)
-{
+QuestionRecord record(const QString& text, int correct, int difficulty) {
     QuestionRecord r;
     r.question = text;
     const char* letters[] = {"A", "B", "C", "D"};
@@ -20,8 +19,7 @@ QuestionRecord record(const QString& text, int correct, int difficulty)
     return r;
 }
 
-QList<QuestionRecord> records(int n, const QString& prefix)
-{
+QList<QuestionRecord> records(int n, const QString& prefix) {
     QList<QuestionRecord> out;
     for (int k = 1; k <= n; ++k)
         out.append(record(prefix + QLatin1Char(' ') + QString::number(k), 1 + (k - 1) % 4,
@@ -29,55 +27,47 @@ QList<QuestionRecord> records(int n, const QString& prefix)
     return out;
 }
 
-QList<QuestionRecord> numbered(const QStringList& texts)
-{
+QList<QuestionRecord> numbered(const QStringList& texts) {
     QList<QuestionRecord> out;
     for (int k = 0; k < texts.size(); ++k)
         out.append(record(texts[k], 1 + k % 4, 1 + k % 15));
     return out;
 }
 
-QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions)
-{
+QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& positions) {
     QList<QuestionRecord> out;
     for (int p : positions)
         out.append(from[p]);
     return out;
 }
 
-void writeList(const QString& path, const QList<QuestionRecord>& recs)
-{
+void writeList(const QString& path, const QList<QuestionRecord>& recs) {
     writeBytes(path, ListFile::encipher(ListText::formatList(recs)));
 }
 
-QList<QuestionRecord> readList(const QString& path)
-{
+QList<QuestionRecord> readList(const QString& path) {
     QByteArray data = bytes(path);
     if (data.size() < 2)
         return {};
     return ListText::parseList(ListFile::encipher(data));
 }
 
-QByteArray bytes(const QString& path)
-{
+QByteArray bytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& data)
-{
+void writeBytes(const QString& path, const QByteArray& data) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(data);
 }
 
-QStringList files(const QString& dir)
-{
+QStringList files(const QString& dir) {
     QStringList out;
-    const auto entries =
-        QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const auto entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& e : entries)
         if (!e.endsWith(QStringLiteral(".lock")) && !e.startsWith(QStringLiteral(".~lock.")))
             out.append(e);

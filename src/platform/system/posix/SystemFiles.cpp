@@ -19,25 +19,21 @@ namespace SystemFiles {
 
 namespace {
 
-QByteArray native(const QString& path)
-{
+QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QString reason(int errnum)
-{
+QString reason(int errnum) {
     return QString::fromLocal8Bit(std::strerror(errnum));
 }
 
-qint64 nanoseconds(const timespec& t)
-{
+qint64 nanoseconds(const timespec& t) {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 } // namespace
 
-QString accountName()
-{
+QString accountName() {
     const uid_t uid = ::geteuid();
     if (const passwd* entry = ::getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
         return QString::fromLocal8Bit(entry->pw_name);
@@ -45,13 +41,11 @@ QString accountName()
     return fromEnvironment.isEmpty() ? QString::number(uid) : fromEnvironment;
 }
 
-bool ownedByMe(const QString& path)
-{
+bool ownedByMe(const QString& path) {
     return QFileInfo(path).ownerId() == ::geteuid();
 }
 
-QString runtimeDirectory()
-{
+QString runtimeDirectory() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return {};
@@ -63,8 +57,7 @@ QString runtimeDirectory()
     return QDir::cleanPath(runtime);
 }
 
-bool hardLink(const QString& from, const QString& to, QString* error)
-{
+bool hardLink(const QString& from, const QString& to, QString* error) {
     // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself, never
     // what it points to.
     if (::linkat(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), 0) == 0)
@@ -74,8 +67,7 @@ bool hardLink(const QString& from, const QString& to, QString* error)
     return false;
 }
 
-bool renameReplacing(const QString& from, const QString& to, QString* error, bool* crossDevice)
-{
+bool renameReplacing(const QString& from, const QString& to, QString* error, bool* crossDevice) {
     if (crossDevice)
         *crossDevice = false;
     if (std::rename(native(from).constData(), native(to).constData()) == 0)
@@ -88,8 +80,7 @@ bool renameReplacing(const QString& from, const QString& to, QString* error, boo
     return false;
 }
 
-Kind kindOf(const QString& path)
-{
+Kind kindOf(const QString& path) {
     struct stat st {};
     if (::stat(native(path).constData(), &st) != 0)
         return Kind::Missing;
@@ -106,10 +97,9 @@ Kind kindOf(const QString& path)
     return Kind::Other;
 }
 
-Identity identityOf(const QString& path)
-{
+Identity identityOf(const QString& path) {
     struct stat st {};
-    timespec now {};
+    timespec now{};
     Identity id;
     if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
         ::clock_gettime(CLOCK_REALTIME, &now) != 0)
@@ -123,8 +113,7 @@ Identity identityOf(const QString& path)
     return id;
 }
 
-void startWriteback(int handle, qint64 offset, qint64 length)
-{
+void startWriteback(int handle, qint64 offset, qint64 length) {
 #ifdef SYNC_FILE_RANGE_WRITE
     ::sync_file_range(handle, offset, length, SYNC_FILE_RANGE_WRITE);
 #else
@@ -134,8 +123,7 @@ void startWriteback(int handle, qint64 offset, qint64 length)
 #endif
 }
 
-void ignoreFileSizeSignal()
-{
+void ignoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 

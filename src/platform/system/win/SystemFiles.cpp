@@ -9,28 +9,24 @@
 
 namespace SystemFiles {
 
-QString accountName()
-{
+QString accountName() {
     const QString name = qEnvironmentVariable("USERNAME");
     return name.isEmpty() ? QStringLiteral("utente") : name;
 }
 
 // NTFS ownership is not what a folder of ours needs: the per-user profile
 // folders are private already.
-bool ownedByMe(const QString& path)
-{
+bool ownedByMe(const QString& path) {
     return QFileInfo::exists(path);
 }
 
 // No runtime folder: the per-user data folder serves.
-QString runtimeDirectory()
-{
+QString runtimeDirectory() {
     return {};
 }
 
 // No hard links through Qt: the caller copies.
-bool hardLink(const QString&, const QString&, QString* error)
-{
+bool hardLink(const QString&, const QString&, QString* error) {
     if (error)
         *error = QStringLiteral("collegamenti non disponibili");
     return false;
@@ -38,8 +34,7 @@ bool hardLink(const QString&, const QString&, QString* error)
 
 // QFile::rename refuses to replace; the old file goes first, so there is a
 // moment without it (QSaveFile, which lists use, replaces in one step).
-bool renameReplacing(const QString& from, const QString& to, QString* error, bool* crossDevice)
-{
+bool renameReplacing(const QString& from, const QString& to, QString* error, bool* crossDevice) {
     if (crossDevice)
         *crossDevice = false;
     if (QFile::exists(to) && !QFile::remove(to)) {
@@ -55,8 +50,7 @@ bool renameReplacing(const QString& from, const QString& to, QString* error, boo
     return false;
 }
 
-Kind kindOf(const QString& path)
-{
+Kind kindOf(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return Kind::Missing;
@@ -66,8 +60,7 @@ Kind kindOf(const QString& path)
 }
 
 // No inode: the path's size and time stand for it.
-Identity identityOf(const QString& path)
-{
+Identity identityOf(const QString& path) {
     const QFileInfo info(path);
     Identity id;
     if (!info.isFile())

@@ -9,6 +9,8 @@
 #include "ScriptedDialogs.h"
 #include "ui_Form1.h"
 
+#include "BenchLists.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,7 +52,7 @@ struct Fixture {
         path = root.filePath(QStringLiteral("lista.dom"));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        f.write(ListFile::encipher(ListText::formatList(makeList(n))));
+        f.write(BenchLists::encipher(BenchLists::formatList(makeList(n))));
         f.close();
         window = std::make_unique<Form1>(dialogs, scratch, tools);
         open();

@@ -12,6 +12,8 @@
 #include "ScratchDir.h"
 #include "modCrypt.h"
 
+#include "BenchLists.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -100,7 +102,7 @@ private:
 struct Fixture {
     QTemporaryDir dir;
     QList<QuestionRecord> records = makeList(Questions);
-    QByteArray text = ListText::formatList(records);
+    QByteArray text = BenchLists::formatList(records);
     QString listPath = dir.filePath(QStringLiteral("lista.dom"));
     QString copyPath = dir.filePath(QStringLiteral("copia.dom"));
     ScratchDir scratch{dir.filePath(QStringLiteral("scratch"))};
@@ -108,7 +110,7 @@ struct Fixture {
     Fixture() {
         if (!dir.isValid())
             throw std::runtime_error("no temporary directory");
-        writeFile(listPath, ListFile::encipher(text));
+        writeFile(listPath, BenchLists::encipher(text));
     }
 };
 
@@ -164,7 +166,7 @@ void parseList(benchmark::State& state) {
 void formatList(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const QByteArray text = ListText::formatList(f.records);
+        const QByteArray text = BenchLists::formatList(f.records);
         benchmark::DoNotOptimize(text.constData());
     }
     state.SetBytesProcessed(state.iterations() * f.text.size());

@@ -12,6 +12,8 @@
 #include "modCrypt.h"
 #include "ui_Form1.h"
 
+#include "BenchLists.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -85,7 +87,7 @@ struct Fixture {
         : n(size), path(listPath(size)),
           scratch(root().filePath(QStringLiteral("scratch%1").arg(size))),
           tools(root().filePath(QStringLiteral("tools%1").arg(size))) {
-        enciphered = ListFile::encipher(makePlainList(n));
+        enciphered = BenchLists::encipher(makePlainList(n));
         writeFile(path, enciphered);
         age(path);
         window = std::make_unique<Form1>(dialogs, scratch, tools);
@@ -228,7 +230,7 @@ void BM_Merge(benchmark::State& state) {
     const QString first = root().filePath(QStringLiteral("prima%1.dom").arg(fx.n));
     const QString second = root().filePath(QStringLiteral("seconda.dom"));
     if (!QFile::exists(second))
-        writeFile(second, ListFile::encipher(makePlainList(1000, QStringLiteral("Altra"))));
+        writeFile(second, BenchLists::encipher(makePlainList(1000, QStringLiteral("Altra"))));
     timeCommand(
         state,
         [&] {

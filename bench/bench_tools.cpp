@@ -12,6 +12,8 @@
 #include "ListText.h"
 #include "ScratchDir.h"
 
+#include "BenchLists.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -101,11 +103,11 @@ qsizetype quadraticRemoveDuplicates(const ScratchDir& scratch, const ScratchDir&
             QFile out(resultFile);
             if (!out.open(QIODevice::Append))
                 throw ListError(QStringLiteral("append"));
-            writeChecked(out, ListText::formatRecord(record));
+            writeChecked(out, BenchLists::formatList({record}));
         }
     }
     input.reset();
-    ListFile::writePlain(listPath, ops.readAll(resultFile));
+    ops.replaceAtomically(listPath, BenchLists::encipher(ops.readAll(resultFile)));
     return removed;
 }
 

@@ -11,6 +11,7 @@
 #include "ListFile.h"
 #include "ListText.h"
 #include "QuestionRecord.h"
+#include "modCrypt.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -25,6 +26,19 @@
 #include <optional>
 
 namespace {
+
+// The plain text of records as the writer makes it, and the list cipher.
+QByteArray formatList(const QList<QuestionRecord>& records) {
+    QByteArray out;
+    for (const QuestionRecord& r : records)
+        ListText::appendRecord(out, r);
+    return out;
+}
+
+QByteArray encipher(QByteArray text) {
+    modCrypt::CryptBytes(text, modCrypt::ListKey);
+    return text;
+}
 
 [[noreturn]] void failure(const char* what, const QByteArray& text) {
     std::fprintf(stderr, "fuzz_list_reader: %s\ntext (%lld bytes): %s\n", what,
@@ -98,7 +112,7 @@ void checkText(const QByteArray& text, bool streaming) {
 
     QByteArray written;
     try {
-        written = ListText::formatList(*records);
+        written = formatList(*records);
     } catch (const ListError&) {
         // The writer refuses what it cannot write back faithfully (a double
         // quote or a line break inside a text); that is no fault.
@@ -109,7 +123,7 @@ void checkText(const QByteArray& text, bool streaming) {
         failure("a written list is refused when read again", written);
     if (*reread != *records)
         failure("a written list reads as different records", written);
-    if (ListText::formatList(*reread) != written)
+    if (formatList(*reread) != written)
         failure("writing the records read back gives different bytes", written);
 }
 
@@ -121,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The open path: a list file is deciphered with the list key, then read.
     // Deciphered bytes seldom get far as a list; the streaming reader is
     // compared on the plain readings only, to keep the runs fast.
-    checkText(ListFile::encipher(input), false);
+    checkText(encipher(input), false);
     return 0;
 }

@@ -46,7 +46,7 @@ private Q_SLOTS:
     void init() {
         QVERIFY(m_dir.isValid());
         TestLists::writeList(path("list.dom"), TestLists::records(4));
-        TestLists::writeBytes(path("broken.dom"), ListFile::encipher("\"a\",\"b\",\"c\"\r\n"));
+        TestLists::writeBytes(path("broken.dom"), TestLists::encipher("\"a\",\"b\",\"c\"\r\n"));
         TestLists::writeBytes(path("bad.csv"), "d;a;b;c;d;1;1\r\nd2;a;b;c;d;7;1\r\n");
     }
 

@@ -138,7 +138,7 @@ void TestForm1Lista::recentListsRecordOnlySuccess() {
     ListaEditor ed;
     const QString good = ed.list(QStringLiteral("buona.dom"), 3);
     const QString broken = ed.path(QStringLiteral("rotta.dom"));
-    writeBytes(broken, ListFile::encipher("\"a\",\"b\",\"c\""));
+    writeBytes(broken, TestLists::encipher("\"a\",\"b\",\"c\""));
 
     ed.open(good);
     ed.open(broken);
@@ -251,7 +251,7 @@ void TestForm1Lista::commandLineOpensAsCarica() {
         if (content.isEmpty())
             writeList(p, records(4));
         else if (content != "missing")
-            writeBytes(p, ListFile::encipher(content));
+            writeBytes(p, TestLists::encipher(content));
         return p;
     };
     const QString caricaPath = prepare(viaCarica);

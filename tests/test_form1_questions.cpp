@@ -89,7 +89,7 @@ void TestForm1Questions::openList_data() {
     QTest::newRow("missing") << QByteArray("missing") << QStringList();
     const auto three = records(3, QStringLiteral("Qual è la capitale, dunque"));
     QTest::newRow("three questions")
-        << ListFile::encipher(ListText::formatList(three)) << textsOf(three);
+        << TestLists::encipher(TestLists::formatList(three)) << textsOf(three);
 }
 
 void TestForm1Questions::openList() {
@@ -143,7 +143,7 @@ void TestForm1Questions::openRefusesBrokenListAndKeepsCurrent() {
     };
     for (const QByteArray& text : brokenTexts) {
         const QString bad = ed.path(QStringLiteral("rotta.dom"));
-        writeBytes(bad, ListFile::encipher(text));
+        writeBytes(bad, TestLists::encipher(text));
         const QByteArray before = bytes(bad);
         ed.dialogs.clear();
         ed.open(bad);
@@ -327,7 +327,7 @@ void TestForm1Questions::selectionFollowsListChangedOnDisk() {
         QVERIFY(::stat(QFile::encodeName(p).constData(), &before) == 0);
         QFile file(p);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QCOMPARE(file.write(ListFile::encipher(ListText::formatList(changed))),
+        QCOMPARE(file.write(TestLists::encipher(TestLists::formatList(changed))),
                  QFileInfo(p).size());
         file.close();
         if (!aged) {
@@ -450,7 +450,7 @@ void TestForm1Questions::quotesAndLeadingZeros() {
     ed.select(0);
     QCOMPARE(ed.fields(), expected);
     // The plain text holds the record exactly as the game reads it.
-    QVERIFY(ListFile::encipher(bytes(p)).endsWith(",3,7\r\n"));
+    QVERIFY(TestLists::encipher(bytes(p)).endsWith(",3,7\r\n"));
 }
 
 void TestForm1Questions::unencodableCharacterRefused() {
@@ -469,7 +469,7 @@ void TestForm1Questions::unencodableCharacterRefused() {
     ed.ui().Text2->setText(QStringLiteral("Quanto costa un caffè? €"));
     ed.ui().Command4->click();
     QVERIFY(ed.dialogs.messages().isEmpty());
-    QVERIFY(ListFile::encipher(bytes(p)).contains("caff\xE8? \x80"));
+    QVERIFY(TestLists::encipher(bytes(p)).contains("caff\xE8? \x80"));
 }
 
 // Salva as its state table says: which record goes, which is appended, what
@@ -668,7 +668,7 @@ void TestForm1Questions::fileFaults() {
             after.removeAt(1);
         else if (command != QLatin1String("open"))
             after.append(fresh);
-        const QByteArray expectedAfter = ListFile::encipher(ListText::formatList(after));
+        const QByteArray expectedAfter = TestLists::encipher(TestLists::formatList(after));
         ed.dialogs.clear();
 
         FailingFileOps ops(k);

@@ -380,7 +380,7 @@ void TestForm1Safety::pastedLineBreaksBecomeSpaces() {
     a.ui().Command4->click();
     QVERIFY(a.dialogs.messages().isEmpty());
     // One line per record in the file.
-    const QByteArray plain = ListFile::encipher(bytes(list));
+    const QByteArray plain = TestLists::encipher(bytes(list));
     QCOMPARE(plain.count('\n'), 2);
     QCOMPARE(plain.count('\r'), 2);
     QVERIFY(!plain.contains('\t'));

@@ -38,7 +38,7 @@ void pressInPreview(bool import) {
 }
 
 QStringList textsOf(const QByteArray& listFile) {
-    return ListText::questionTexts(ListText::parseList(ListFile::encipher(listFile)));
+    return ListText::questionTexts(ListText::parseList(TestLists::encipher(listFile)));
 }
 
 struct UndoEditor : Editor {
@@ -315,7 +315,7 @@ private Q_SLOTS:
             QCOMPARE(expected[4].question, QStringLiteral("Importata uno?"));
             QCOMPARE(expected[5].answers[1], QStringLiteral("f"));
             expected.remove(4, 2);
-            QCOMPARE(expected, ListText::parseList(ListFile::encipher(before)));
+            QCOMPARE(expected, ListText::parseList(TestLists::encipher(before)));
             QCOMPARE(e.ui().Text1->text(), QStringLiteral("6"));
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].text,

@@ -703,7 +703,7 @@ private Q_SLOTS:
 
     void appendToBrokenListChangesNothing() {
         const QString path = m_dir.filePath("broken.dom");
-        const QByteArray broken = ListFile::encipher("\"a\",\"b\",\"c\"\r\n");
+        const QByteArray broken = TestLists::encipher("\"a\",\"b\",\"c\"\r\n");
         TestLists::writeBytes(path, broken);
         QVERIFY_THROWS_EXCEPTION(
             ListError, ListChanges::appendQuestions(*m_scratch, path, TestLists::records(1)));

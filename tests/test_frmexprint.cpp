@@ -39,7 +39,7 @@ struct Dialog {
         const int n = questions < 0 ? count.toInt() : questions;
         QFile f(scratch.workingCopy());
         if (f.open(QIODevice::WriteOnly))
-            f.write(ListText::formatList(TestLists::records(n)));
+            f.write(TestLists::formatList(TestLists::records(n)));
         f.close();
         PrinterDeviceFactory factory;
         if (withDevice)

@@ -189,7 +189,7 @@ private Q_SLOTS:
     }
 
     void exportOfUnreadableListWritesNothing() {
-        TestLists::writeBytes(path("rotta.dom"), ListFile::encipher("\"a\",\"b\"\r\n"));
+        TestLists::writeBytes(path("rotta.dom"), TestLists::encipher("\"a\",\"b\"\r\n"));
         QFile::remove(path("rotta.csv"));
         ScratchDir scratch(path("scratch"));
         ScriptedDialogs dialogs;

@@ -15,7 +15,7 @@ using namespace TestLists;
 namespace {
 
 QByteArray listBytes(int questions, const QString& prefix = QStringLiteral("Domanda")) {
-    return ListFile::encipher(ListText::formatList(records(questions, prefix)));
+    return TestLists::encipher(TestLists::formatList(records(questions, prefix)));
 }
 
 QStringList undoLabels(ListHistory history) {
@@ -146,7 +146,7 @@ private Q_SLOTS:
         if (why == QLatin1String("stale"))
             writeList(list, records(4)); // another editor wrote since
         if (why == QLatin1String("broken"))
-            restored = ListFile::encipher("\"senza fine");
+            restored = TestLists::encipher("\"senza fine");
         const QByteArray now = bytes(list);
 
         std::optional<ListLock> other;

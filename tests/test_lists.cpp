@@ -317,7 +317,7 @@ void ListsTest::listKeyMatchesOpenSsl() {
     const QByteArray plain = randomBytes(length, quint32(length));
     const QByteArray reference = opensslRc4(modCrypt::ListKey, plain);
     QVERIFY(ourRc4(modCrypt::ListKey, plain) == reference);
-    QVERIFY(ListFile::encipher(plain) == reference);
+    QVERIFY(TestLists::encipher(plain) == reference);
 
     // A cipher of its own, in pieces: the keystream alone (over zeros), then data.
     modCrypt::Cipher cipher(modCrypt::ListKey);
@@ -455,10 +455,10 @@ void ListsTest::writeRecord() {
     QFETCH(QuestionRecord, record);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(ListText::formatRecord(record), bytes);
+    QCOMPARE(TestLists::formatRecord(record), bytes);
     // What is written reads back as the same record, also as the second of two.
     const QList<QuestionRecord> two{record, record};
-    COMPARE_RECORDS(ListText::parseList(ListText::formatList(two)), two);
+    COMPARE_RECORDS(ListText::parseList(TestLists::formatList(two)), two);
 }
 
 void ListsTest::writerRefuses_data() {
@@ -485,7 +485,7 @@ void ListsTest::writerRefuses() {
     (field == 0 ? r.question : r.answers[field - 1]) = text;
 
     // A refused record leaves nothing of itself behind in the text.
-    const QByteArray before = ListText::formatRecord(TestLists::record(QStringLiteral("Prima")));
+    const QByteArray before = TestLists::formatRecord(TestLists::record(QStringLiteral("Prima")));
     QByteArray out = before;
     try {
         ListText::appendRecord(out, r);
@@ -495,7 +495,7 @@ void ListsTest::writerRefuses() {
     }
     QCOMPARE(out, before);
     QVERIFY_THROWS_EXCEPTION(ListError,
-                             ListText::formatList({TestLists::record(QStringLiteral("x")), r}));
+                             TestLists::formatList({TestLists::record(QStringLiteral("x")), r}));
 }
 
 void ListsTest::readList_data() {
@@ -606,7 +606,7 @@ void ListsTest::streamingReaderMatchesWholeText() {
     records[17].question = QStringLiteral("Perch\u00e9 il \u20ac, e non la lira?");
     records[42].answers[2] = QString();
     records[99].answers[0] = QStringLiteral("   ");
-    const QByteArray text = ListText::formatList(records);
+    const QByteArray text = TestLists::formatList(records);
 
     ChunkedDevice device(text, chunk);
     const auto streamed = readStreaming(&device);
@@ -630,7 +630,7 @@ void ListsTest::encipheredWriterMatchesWholeText() {
     const QString list = freshDir() + QStringLiteral("/lista.dom");
     for (const QList<QuestionRecord>& records :
          {QList<QuestionRecord>(), TestLists::records(1), many, large}) {
-        const QByteArray expected = opensslRc4(modCrypt::ListKey, ListText::formatList(records));
+        const QByteArray expected = opensslRc4(modCrypt::ListKey, TestLists::formatList(records));
         ListFingerprint fingerprint;
         QCOMPARE(ListFile::encipherList(records, &fingerprint), expected);
         QCOMPARE(fingerprint, ListFingerprint::of(expected));
@@ -651,7 +651,7 @@ void ListsTest::encipheredReaderAcrossBlocks() {
     records[700].question = QStringLiteral("Perch\u00e9 il \u20ac \u2013 e non la lira?");
     records[900].answers[1] = QString(150000, QLatin1Char('x')) + QStringLiteral("\u2019");
     records[901].answers[2] = QString();
-    const QByteArray text = ListText::formatList(records);
+    const QByteArray text = TestLists::formatList(records);
     QVERIFY(text.size() > 3 * 64 * 1024);
     const QByteArray enciphered = opensslRc4(modCrypt::ListKey, text);
 
@@ -667,7 +667,7 @@ void ListsTest::encipheredReaderAcrossBlocks() {
     // Large enough for many chunks of the file, and for readUpTo to give back
     // the enciphered bytes it has read.
     const QList<QuestionRecord> many = TestLists::records(150000);
-    const QByteArray large = ListText::formatList(many);
+    const QByteArray large = TestLists::formatList(many);
     QVERIFY(large.size() > 12 << 20);
     TestLists::writeBytes(list, opensslRc4(modCrypt::ListKey, large));
     const QList<QuestionRecord> readBack = ListFile::read(scratch, list);
@@ -737,7 +737,7 @@ void ListsTest::listFileInteroperatesWithStandardRc4() {
     const ScratchDir scratch(dir + QStringLiteral("/scratch"));
     QList<QuestionRecord> records = TestLists::records(40);
     records[3].question = QStringLiteral("Qual \u00e8 la citt\u00e0 pi\u00f9 \u201cantica\u201d?");
-    const QByteArray plain = ListText::formatList(records);
+    const QByteArray plain = TestLists::formatList(records);
 
     // Ours, read by a standard RC4.
     const QString ours = dir + QStringLiteral("/ours.dom");
@@ -847,7 +847,7 @@ void ListsTest::readAndWriteFailAtEveryStep() {
     // fails, the list is the old one or the complete new one, and no scratch
     // file remains.
     const QList<QuestionRecord> oldRecords = TestLists::records(5, QStringLiteral("Vecchia"));
-    const QByteArray oldBytes = ListFile::encipher(ListText::formatList(oldRecords));
+    const QByteArray oldBytes = TestLists::encipher(TestLists::formatList(oldRecords));
 
     auto change = [](const ScratchDir& scratch, const QString& list) {
         QList<QuestionRecord> records = ListFile::read(scratch, list);

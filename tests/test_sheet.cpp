@@ -42,7 +42,7 @@ struct Sheet {
         sheet.SetupPage();
     }
     void writeList(int questions) {
-        writeText(ListText::formatList(TestLists::records(questions)));
+        writeText(TestLists::formatList(TestLists::records(questions)));
     }
     void writeText(const QByteArray& text) {
         QFile f(workingCopy);
@@ -235,7 +235,7 @@ void TestSheet::longTexts_cutToTheirColumn() {
         r.question = text;
     else
         r.answers[field - 1] = text;
-    s.writeText(ListText::formatList({r}));
+    s.writeText(TestLists::formatList({r}));
     QVERIFY(s.print(1));
     const QStringList body = s.device.only({"text", "font.size"});
     QStringList own;
@@ -297,7 +297,7 @@ void TestSheet::realFont_answersEndBeforeTheNextColumn() {
     second.answers[0] = QStringLiteral("iiiiiiiiii");
     second.answers[2] = QStringLiteral("Città di Napoli nel 1860");
     const QString workingCopy = dir.filePath(QStringLiteral("list.tmp"));
-    TestLists::writeBytes(workingCopy, ListText::formatList({r, second}));
+    TestLists::writeBytes(workingCopy, TestLists::formatList({r, second}));
     QVERIFY(sheet.PrintSheet(2, Title, &logo, workingCopy));
     QVERIFY(dialogs.shown().isEmpty());
 
@@ -378,7 +378,7 @@ void TestSheet::answerKey_rows() {
     QuestionRecord a = TestLists::record(QStringLiteral("Prima"), 2, 3);
     QuestionRecord b = TestLists::record(QStringLiteral("Seconda"), 4, 15);
     QuestionRecord c = TestLists::record(QStringLiteral("Terza"), 7, 20); // broken values
-    s.writeText(ListText::formatList({a, b, c}));
+    s.writeText(TestLists::formatList({a, b, c}));
     QuestionSheet::Options options;
     options.answerKey = true;
     QVERIFY(s.print(3, options));
@@ -452,7 +452,7 @@ void TestSheet::versions_everyQuestionOnceAndKeyFollows() {
     QList<QuestionRecord> records;
     for (int n = 1; n <= 20; ++n)
         records << TestLists::record(QStringLiteral("Domanda %1").arg(n), 1 + n % 4, n % 15 + 1);
-    s.writeText(ListText::formatList(records));
+    s.writeText(TestLists::formatList(records));
     QuestionSheet::Options options;
     options.answerKey = true;
     options.versions = 3;
@@ -527,7 +527,7 @@ void TestSheet::versions_oneIsTodaysSheet() {
 
 void TestSheet::brokenList_printsNothing_data() {
     QTest::addColumn<QByteArray>("text");
-    const QByteArray good = ListText::formatList(TestLists::records(3));
+    const QByteArray good = TestLists::formatList(TestLists::records(3));
     QTest::newRow("incomplete last record") << good + "\"Domanda\",\"a\",\"b\"\r\n";
     QTest::newRow("missing closing quote") << good + "\"Domanda,\"a\",\"b\",\"c\",\"d\",1,1\r\n";
     QTest::newRow("missing working copy") << QByteArray("<none>");

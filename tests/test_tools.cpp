@@ -130,7 +130,7 @@ void TestTools::removeDuplicates() {
     QCOMPARE(outcome.removed, texts.size() - kept.size());
     QCOMPARE(outcome.keptTexts, ListText::questionTexts(expected));
     QVERIFY(readList(list) == expected); // the first of equal texts, with its own answers
-    QCOMPARE(bytes(list), ListFile::encipher(ListText::formatList(expected)));
+    QCOMPARE(bytes(list), TestLists::encipher(TestLists::formatList(expected)));
     QList<qsizetype> everyQuestion;
     for (qsizetype k = 1; k <= texts.size(); ++k)
         everyQuestion.append(k);
@@ -232,7 +232,7 @@ void TestTools::removeDuplicatesRefusesBadList() {
     Place place;
     const QString list = place.path(s("lista.dom"));
     if (!plain.isEmpty())
-        writeBytes(list, ListFile::encipher(plain));
+        writeBytes(list, TestLists::encipher(plain));
     const QByteArray before = bytes(list);
 
     QVERIFY_THROWS_EXCEPTION(
@@ -247,7 +247,7 @@ void TestTools::removeDuplicatesFileFaults() {
     const QList<QuestionRecord> records = numbered({s("A"), s("B"), s("A"), s("C"), s("B")});
     const QString list = place.list(s("lista.dom"), records);
     const QByteArray before = bytes(list);
-    const QByteArray after = ListFile::encipher(ListText::formatList(pick(records, {0, 1, 3})));
+    const QByteArray after = TestLists::encipher(TestLists::formatList(pick(records, {0, 1, 3})));
 
     // A failure reported to the caller leaves the list as it was; a failure
     // that the pass gets over (removing a scratch file) leaves the new list.
@@ -300,7 +300,7 @@ void TestTools::merge() {
 
     const QList<QuestionRecord> merged = firstRecords + secondRecords;
     QCOMPARE(outcome.texts, ListText::questionTexts(merged));
-    QCOMPARE(bytes(first), ListFile::encipher(ListText::formatList(merged)));
+    QCOMPARE(bytes(first), TestLists::encipher(TestLists::formatList(merged)));
     QCOMPARE(bytes(second), secondBefore);
     QVERIFY(place.clean());
 }
@@ -335,7 +335,7 @@ void TestTools::mergeRefusesBadList() {
     const QString good = place.list(s("buona.dom"), records(2));
     const QString bad = place.path(s("cattiva.dom"));
     if (!plain.isEmpty())
-        writeBytes(bad, ListFile::encipher(plain));
+        writeBytes(bad, TestLists::encipher(plain));
     const QByteArray goodBefore = bytes(good);
     const QByteArray badBefore = bytes(bad);
 
@@ -356,7 +356,7 @@ void TestTools::mergeFileFaults() {
     const QByteArray firstBefore = bytes(first);
     const QByteArray secondBefore = bytes(second);
     const QByteArray merged =
-        ListFile::encipher(ListText::formatList(firstRecords + secondRecords));
+        TestLists::encipher(TestLists::formatList(firstRecords + secondRecords));
 
     for (int k = 1;; ++k) {
         FailingFileOps ops(k);

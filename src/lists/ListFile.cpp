@@ -196,11 +196,6 @@ QList<QuestionRecord> parse(const QByteArray& bytes) {
     return RecordReader(&device).readRest();
 }
 
-QByteArray encipher(QByteArray plainText) {
-    modCrypt::CryptBytes(plainText, modCrypt::ListKey);
-    return plainText;
-}
-
 Encipherer::Encipherer() : m_cipher(modCrypt::ListKey) {}
 
 void Encipherer::encipher(QByteArrayView plain, QByteArray& out) {
@@ -274,10 +269,6 @@ QByteArray encipherList(const QList<QuestionRecord>& records, ListFingerprint* f
     if (fingerprint)
         *fingerprint = ListFingerprint::make(out.size(), hash);
     return out;
-}
-
-void writePlain(const QString& path, const QByteArray& plainText) {
-    FileOps::current().replaceAtomically(path, encipher(plainText));
 }
 
 void write(const QString& path, const QList<QuestionRecord>& records) {

@@ -43,8 +43,7 @@ QList<QuestionRecord> read(const ScratchDir& scratch, const QString& path,
 // Bytes of 0 or 1 byte are an empty list. Throws ListError like read.
 QList<QuestionRecord> parse(const QByteArray& bytes);
 
-// Enciphers a list text that is made a piece at a time, from its start, as
-// encipher() does the whole.
+// Enciphers a list text that is made a piece at a time, from its start.
 class Encipherer {
 public:
     Encipherer();
@@ -56,24 +55,17 @@ private:
     modCrypt::Cipher m_cipher;
 };
 
-// Enciphers plain list text and puts it at path atomically.
-void writePlain(const QString& path, const QByteArray& plainText);
-
 // Formats records, enciphers them and puts them at path atomically, writing
 // while it enciphers. Throws ListError, and leaves the list untouched, when a
 // text cannot be written.
 void write(const QString& path, const QList<QuestionRecord>& records);
 
-// The enciphered form of a plain text (same length).
-QByteArray encipher(QByteArray plainText);
-
-// The enciphered list file of records, as encipher(ListText::formatList())
-// gives it, made a block at a time: each block is formatted, enciphered into
-// the result and hashed while it is in the cache, and the plain text is never
-// whole anywhere. fingerprint, when given, receives the fingerprint of the
-// result; write, when given, is handed the result piece by piece as it is
-// made (a few megabytes at a time), so that the file can be written
-// meanwhile. Throws ListError like formatList.
+// The enciphered list file of records (the list cipher over the records'
+// plain text, one ListText::appendRecord each), made a block at a time: each block is formatted,
+// enciphered into the result and hashed while it is in the cache, and the plain text is never whole
+// anywhere. fingerprint, when given, receives the fingerprint of the result; write, when given, is
+// handed the result piece by piece as it is made (a few megabytes at a time), so that the file can
+// be written meanwhile. Throws ListError like appendRecord.
 QByteArray encipherList(const QList<QuestionRecord>& records,
                         ListFingerprint* fingerprint = nullptr,
                         const std::function<void(QByteArrayView)>& write = {});

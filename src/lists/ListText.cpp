@@ -145,20 +145,6 @@ void appendRecord(QByteArray& out, const QuestionRecord& record) {
     }
 }
 
-QByteArray formatRecord(const QuestionRecord& record) {
-    QByteArray out;
-    appendRecord(out, record);
-    return out;
-}
-
-QByteArray formatList(const QList<QuestionRecord>& records) {
-    QByteArray out;
-    out.reserve(records.size() * 96);
-    for (const QuestionRecord& r : records)
-        appendRecord(out, r);
-    return out;
-}
-
 QList<QuestionRecord> parseList(const QByteArray& text) {
     return RecordReader(text).readRest();
 }

@@ -16,8 +16,6 @@ namespace ListText {
 // Appends one record, CR LF included. Throws ListError when a text holds a
 // double quote or a character that Windows-1252 cannot hold.
 void appendRecord(QByteArray& out, const QuestionRecord& record);
-QByteArray formatRecord(const QuestionRecord& record);
-QByteArray formatList(const QList<QuestionRecord>& records);
 
 // A number written bare in plain decimal notation: 3, 15, -2, 0.5.
 QString formatNumber(double value);

@@ -2,6 +2,7 @@
 
 #include "ListFile.h"
 #include "ListText.h"
+#include "modCrypt.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,14 +43,36 @@ QList<QuestionRecord> pick(const QList<QuestionRecord>& from, const QList<int>& 
 }
 
 void writeList(const QString& path, const QList<QuestionRecord>& recs) {
-    writeBytes(path, ListFile::encipher(ListText::formatList(recs)));
+    writeBytes(path, encipher(formatList(recs)));
 }
 
 QList<QuestionRecord> readList(const QString& path) {
     QByteArray data = bytes(path);
     if (data.size() < 2)
         return {};
-    return ListText::parseList(ListFile::encipher(data));
+    return ListText::parseList(encipher(data));
+}
+
+QByteArray formatList(const QList<QuestionRecord>& records) {
+    QByteArray out;
+    for (const QuestionRecord& r : records)
+        ListText::appendRecord(out, r);
+    return out;
+}
+
+QByteArray formatRecord(const QuestionRecord& record) {
+    QByteArray out;
+    ListText::appendRecord(out, record);
+    return out;
+}
+
+QByteArray encipher(QByteArray text) {
+    modCrypt::CryptBytes(text, modCrypt::ListKey);
+    return text;
+}
+
+void writePlain(const QString& path, const QByteArray& plainText) {
+    writeBytes(path, encipher(plainText));
 }
 
 QByteArray bytes(const QString& path) {

@@ -28,6 +28,14 @@ void writeList(const QString& path, const QList<QuestionRecord>& records);
 // exception when it does not read.
 QList<QuestionRecord> readList(const QString& path);
 
+// The plain list text of records, as a list file holds it deciphered.
+QByteArray formatList(const QList<QuestionRecord>& records);
+QByteArray formatRecord(const QuestionRecord& record);
+// The list cipher over text (it deciphers as well as it enciphers).
+QByteArray encipher(QByteArray text);
+// Enciphers a plain list text and writes it as a list file.
+void writePlain(const QString& path, const QByteArray& plainText);
+
 QByteArray bytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& data);
 // Names of the files in dir (hidden ones included, lock files excluded).

@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
     struct Operation {
         std::string name;
         std::function<void()> run;
-        const char* target;
         std::vector<double> ratios; // operation / read, pair by pair
         double fastest = 1e300;
     };
@@ -139,7 +138,6 @@ int main(int argc, char** argv) {
                                   benchmark::DoNotOptimize(
                                       QuestionFormat::write(f, ListFile::read(fx->scratch, path)));
                               },
-                              "<= 2x",
                               {}});
         operations.push_back({std::string("import ") + names[int(f)],
                               [f, bytes, target] {
@@ -149,12 +147,10 @@ int main(int argc, char** argv) {
                                   ListChanges::appendQuestions(fx->scratch, target,
                                                                report.questions);
                               },
-                              "<= 2x",
                               {}});
         operations.push_back(
             {std::string("  of which parse and check ") + names[int(f)],
              [f, bytes] { benchmark::DoNotOptimize(QuestionFormat::read(f, *bytes, 5)); },
-             "",
              {}});
     }
     const ImportReport csvQuestions =
@@ -164,14 +160,12 @@ int main(int argc, char** argv) {
                               ListChanges::appendQuestions(fx->scratch, target,
                                                            csvQuestions.questions);
                           },
-                          "",
                           {}});
     operations.push_back({"Verifica lista (read + check)",
                           [path] {
                               benchmark::DoNotOptimize(
                                   ListHealth::examine(ListFile::read(fx->scratch, path)));
                           },
-                          "<= 2x",
                           {}});
 
     const double minTime = 0.3;
@@ -243,14 +237,13 @@ int main(int argc, char** argv) {
                 "%d pairs of a read and the operation. ratio: the median ratio of the pairs\n"
                 "(lowest and highest beside it); fastest: the fastest time of each side\n",
                 Big, Pairs);
-    std::printf("%-32s %8s %8s %8s %8s %8s %8s  %s\n", "operation", "ms", "read ms", "fastest",
-                "ratio", "lowest", "highest", "target");
+    std::printf("%-32s %8s %8s %8s %8s %8s %8s\n", "operation", "ms", "read ms", "fastest", "ratio",
+                "lowest", "highest");
     for (Operation& op : operations) {
         std::sort(op.ratios.begin(), op.ratios.end());
-        std::printf("%-32s %8.2f %8.2f %7.2fx %7.2fx %7.2fx %7.2fx  %s\n", op.name.c_str(),
+        std::printf("%-32s %8.2f %8.2f %7.2fx %7.2fx %7.2fx %7.2fx\n", op.name.c_str(),
                     op.fastest * 1e3, read * 1e3, op.fastest / read,
-                    op.ratios[op.ratios.size() / 2], op.ratios.front(), op.ratios.back(),
-                    op.target);
+                    op.ratios[op.ratios.size() / 2], op.ratios.front(), op.ratios.back());
     }
 
     auto t = [&](const std::string& key) { return reporter.seconds[key]; };

@@ -405,13 +405,12 @@ int main(int argc, char** argv) {
     }
     const double mb = fixture(100000).enciphered.size() / 1e6;
     std::printf("ListFile::read at 100k: %.0f MB/s; CryptBytes %.0f MB/s; read / crypt %.2f "
-                "(open / crypt %.2f, <= 3)\n",
+                "(open / crypt %.2f)\n",
                 mb / t("read", 100000), mb / t("crypt", 100000),
                 t("read", 100000) / t("crypt", 100000), t("open", 100000) / t("crypt", 100000));
-    std::printf(
-        "open at 1M / read at 1M: %.2f (<= 2); select at 1M: %.3f ms (ratio %.5f, < 0.01)\n",
-        t("open", 1000000) / t("read", 1000000), t("select", 1000000) * 1e3,
-        t("select", 1000000) / t("read", 1000000));
+    std::printf("open at 1M / read at 1M: %.2f; select at 1M: %.3f ms (ratio to a read %.5f)\n",
+                t("open", 1000000) / t("read", 1000000), t("select", 1000000) * 1e3,
+                t("select", 1000000) / t("read", 1000000));
     std::printf("peak memory with 1,000,000 questions open: %.0f bytes per question\n",
                 memoryPerQuestion(argv[0], listPath(1000000), 1000000));
     std::fflush(stdout);

@@ -258,18 +258,16 @@ int main(int argc, char** argv) {
     auto t = [&](const char* name, int n) {
         return reporter.seconds[std::string(name) + "/" + std::to_string(n)];
     };
-    auto row = [](const char* what, int n, double time, double floor, const char* target) {
-        std::printf("%-34s %7d %10.2f %10.2f %8.2fx  %s\n", what, n, time * 1e3, floor * 1e3,
-                    floor > 0 ? time / floor : 0.0, target);
+    auto row = [](const char* what, int n, double time, double floor) {
+        std::printf("%-34s %7d %10.2f %10.2f %8.2fx\n", what, n, time * 1e3, floor * 1e3,
+                    floor > 0 ? time / floor : 0.0);
     };
     std::printf("\nRatios to one decipher-and-read (ListFile::read), same run\n");
-    std::printf("%-34s %7s %10s %10s %9s  %s\n", "operation", "n", "ms", "floor ms", "ratio",
-                "target");
+    std::printf("%-34s %7s %10s %10s %9s\n", "operation", "n", "ms", "floor ms", "ratio");
     for (int n : {1000, 10000, 100000})
-        row("duplicate removal", n, t("dedup", n), t("read", n), n == 100000 ? "<= 3x" : "");
-    row("merge (floor: read of the result)", 200000, t("merge", 200000), t("read_merged", 200000),
-        "<= 3x");
-    row("search, no match", 100000, t("search_nomatch", 100000), t("read", 100000), "");
+        row("duplicate removal", n, t("dedup", n), t("read", n));
+    row("merge (floor: read of the result)", 200000, t("merge", 200000), t("read_merged", 200000));
+    row("search, no match", 100000, t("search_nomatch", 100000), t("read", 100000));
     std::printf("\nReference pass that re-reads the result file for every question\n");
     std::printf("%-34s %7s %10s %10s %9s\n", "", "n", "quad. ms", "linear ms", "speed-up");
     for (int n : {2000, 5000})

@@ -2,11 +2,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+CLANG_BUILD ?= build-clang
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 50
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test unit-tests asan-tests fuzz bench package clean format format-check
+.PHONY: all deps configure build run test unit-tests clang-build asan-tests fuzz bench package clean format format-check
 
 all: build
 
@@ -30,12 +31,18 @@ run: configure
 test: build
 	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory unit-tests
+	$(MAKE) --no-print-directory clang-build
 	$(MAKE) --no-print-directory asan-tests
 	$(MAKE) --no-print-directory fuzz
 	@echo "make test: all checks passed"
 
 unit-tests:
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# The programs and their libraries built with clang as well.
+clang-build: deps
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVO_BENCH=OFF >/dev/null
+	cmake --build $(CLANG_BUILD) -j$(JOBS) --target quorvo-authoring quorvo-lists
 
 asan-tests: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVO_SANITIZE=ON -DQUORVO_BENCH=OFF >/dev/null
@@ -68,4 +75,4 @@ package: configure
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD)

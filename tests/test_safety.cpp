@@ -401,7 +401,7 @@ void TestSafety::fullDiskAndSizeLimitSayWhatHappened() {
         QString message;
         try {
             ListChange::apply(*m_scratch, list, std::nullopt,
-                              [added](QList<QuestionRecord>& r) { r.append(records(added)); });
+                              [n = added](QList<QuestionRecord>& r) { r.append(records(n)); });
         } catch (const ListError& e) {
             message = e.message();
         }

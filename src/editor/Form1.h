@@ -238,6 +238,9 @@ private:
     FileStamp m_recordsStamp;
     void keepRecords(const QList<QuestionRecord>& records, const FileStamp& stamp);
     void forgetRecords();
+    // How many questions the list file holds, from the kept records while the
+    // file is unchanged; -1 when that is not known without reading it.
+    qsizetype keptQuestionCount() const;
     // The records of the list as the list box shows it: the kept ones while
     // the file is unchanged, else read again (a list changed elsewhere is
     // shown as it is now, as a change would). Empty after a failure, which

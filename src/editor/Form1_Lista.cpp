@@ -162,11 +162,10 @@ void Form1::restoreChange(bool redo) {
     ListChange::Result result;
     try {
         // Only while the file is what this window wrote last.
-        const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
         result = ListChange::restore(
             m_scratch, ListPath, m_shownFingerprint, redo ? step.after : step.before,
             (redo ? QStringLiteral("Ripeti: %1") : QStringLiteral("Annulla: %1")).arg(step.label),
-            kept ? m_records.size() : -1);
+            keptQuestionCount());
     } catch (const StaleListError& e) {
         showStale(e, QStringLiteral("Le modifiche fatte prima in questa finestra non possono più "
                                     "essere annullate né ripetute."));
@@ -316,9 +315,8 @@ void Form1::restoreVersion(const ListVersions::Version& version) {
     try {
         // Read again: it is checked as it is now, not as the dialog saw it.
         const QByteArray bytes = ListVersions::read(m_scratch, version);
-        const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
         result = ListChange::restore(m_scratch, ListPath, m_shownFingerprint, bytes, label,
-                                     kept ? m_records.size() : -1);
+                                     keptQuestionCount());
     } catch (const StaleListError& e) {
         showStale(e);
         return;

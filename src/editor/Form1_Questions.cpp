@@ -109,6 +109,11 @@ void Form1::keepRecords(const QList<QuestionRecord>& records, const FileStamp& s
     m_recordsStamp = stamp;
 }
 
+qsizetype Form1::keptQuestionCount() const {
+    const bool kept = m_recordsStamp.path() == ListPath && m_recordsStamp.stillMatches();
+    return kept ? m_records.size() : -1;
+}
+
 void Form1::forgetRecords() {
     m_records.clear();
     m_recordsStamp = FileStamp();

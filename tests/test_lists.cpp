@@ -179,6 +179,7 @@ private Q_SLOTS:
     void codePagePinned_data();
     void codePagePinned();
     void codePageRoundTripsEveryByte();
+    void codePageDecodeMatchesByteByByte();
     void unencodableCharacterIsNamed_data();
     void unencodableCharacterIsNamed();
 
@@ -382,6 +383,31 @@ void ListsTest::codePageRoundTripsEveryByte() {
         QCOMPARE(text, QString(system.decode(all)));
     QCOMPARE(encodeCp1252(text), all);
     QVERIFY(Cp1252::firstUnencodable(text).isEmpty());
+}
+
+// Decoding looks at eight bytes at once for the ones with the top bit set:
+// random texts, mostly ASCII, against the characters of their bytes one by one.
+void ListsTest::codePageDecodeMatchesByteByByte() {
+    QString single[256];
+    for (int b = 0; b < 256; ++b)
+        single[b] = Cp1252::decode(QByteArray(1, char(b)));
+    QRandomGenerator random(1252);
+    for (int i = 0; i < 5000; ++i) {
+        const int size = int(random.bounded(i % 10 ? 40 : 300));
+        const int highShare = int(random.bounded(1, 40));
+        QByteArray bytes;
+        QString expected;
+        for (int k = 0; k < size; ++k) {
+            const int b = int(random.bounded(100)) < highShare ? int(random.bounded(0x80, 0x100))
+                                                               : int(random.bounded(0x80));
+            bytes.append(char(b));
+            expected += single[b];
+        }
+        // From every offset, so a run of eight bytes starts anywhere.
+        const qsizetype from = random.bounded(8);
+        QCOMPARE(Cp1252::decode(QByteArrayView(bytes).sliced(std::min(from, bytes.size()))),
+                 expected.sliced(std::min(from, expected.size())));
+    }
 }
 
 void ListsTest::unencodableCharacterIsNamed_data() {

@@ -2,6 +2,9 @@
 
 #include "ListError.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // The characters of bytes 0x80 to 0x9F; every other byte is the character of
@@ -15,6 +18,20 @@ constexpr char16_t High[32] = {
 
 bool isHigh(unsigned u) {
     return u - 0x80 < 0x20;
+}
+
+// The first byte from i on with the top bit set, or n. Texts are mostly
+// ASCII, so eight bytes are tested at once.
+qsizetype nextHigh(const unsigned char* src, qsizetype n, qsizetype i) {
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, src + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (i < n && src[i] < 0x80)
+        ++i;
+    return i;
 }
 
 // The byte of u, or -1 when the code page has none.
@@ -69,20 +86,21 @@ char* encodeInto(char* dst, QStringView text) {
     return dst;
 }
 
-void decodeInto(QByteArrayView bytes, char16_t* out) {
+QString decode(QByteArrayView bytes) {
+    // The code page is Latin-1 but for bytes 0x80 to 0x9F: Qt widens Latin-1 a
+    // block at a time, and only the bytes with the top bit set are looked at
+    // again.
+    QString out = QString::fromLatin1(bytes);
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned b = src[i];
-        out[i] = isHigh(b) ? High[b - 0x80] : char16_t(b);
+    char16_t* dst = nullptr;
+    for (qsizetype i = nextHigh(src, n, 0); i < n; i = nextHigh(src, n, i + 1)) {
+        if (!isHigh(src[i]))
+            continue;
+        if (!dst)
+            dst = reinterpret_cast<char16_t*>(out.data());
+        dst[i] = High[src[i] - 0x80];
     }
-}
-
-QString decode(QByteArrayView bytes) {
-    if (bytes.isEmpty())
-        return QString::fromLatin1(bytes);
-    QString out(bytes.size(), Qt::Uninitialized);
-    decodeInto(bytes, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

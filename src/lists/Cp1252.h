@@ -18,10 +18,6 @@ char* encodeInto(char* dst, QStringView text);
 // Every byte decodes: nothing is refused.
 QString decode(QByteArrayView bytes);
 
-// Writes the characters of bytes to out, bytes.size() UTF-16 units. For
-// callers that place several texts in one allocation.
-void decodeInto(QByteArrayView bytes, char16_t* out);
-
 // True when the code page holds c.
 bool holds(QChar c);
 

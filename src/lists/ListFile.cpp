@@ -86,8 +86,18 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        if (m_at == m_chunk.size() && !nextChunk())
-            return 0;
+        // A reader that asks for a whole chunk gets it deciphered in its own
+        // buffer.
+        if (m_at == m_chunk.size() &&
+            maxSize >= std::min<qint64>(ListFingerprint::ChunkSize, m_left))
+            return nextChunk(data);
+        if (m_at == m_chunk.size()) {
+            m_chunk.resize(std::min<qint64>(ListFingerprint::ChunkSize, m_left));
+            m_chunk.resize(nextChunk(m_chunk.data()));
+            m_at = 0;
+            if (m_chunk.isEmpty())
+                return 0;
+        }
         const qint64 n = std::min<qint64>(maxSize, m_chunk.size() - m_at);
         std::memcpy(data, m_chunk.constData() + m_at, size_t(n));
         m_at += n;
@@ -96,14 +106,15 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    bool nextChunk() {
+    // Reads the next chunk of the source into data, which has room for it,
+    // hashes and deciphers it there, and returns its size: 0 at the end.
+    qint64 nextChunk(char* data) {
         if (m_left <= 0)
-            return false;
+            return 0;
         const qint64 want = std::min<qint64>(ListFingerprint::ChunkSize, m_left);
-        m_chunk.resize(want);
         qint64 got = 0;
         while (got < want) {
-            const qint64 n = m_source.read(m_chunk.data() + got, want - got);
+            const qint64 n = m_source.read(data + got, want - got);
             if (n < 0)
                 m_error = m_source.errorString();
             if (n <= 0)
@@ -112,17 +123,15 @@ private:
         }
         // A file cut short while it is read ends where it ends.
         m_left = got < want ? 0 : m_left - got;
-        m_chunk.resize(got);
-        m_at = 0;
         if (got == 0)
-            return false;
-        m_hash = ListFingerprint::addChunk(m_hash, m_chunk);
+            return 0;
+        m_hash = ListFingerprint::addChunk(m_hash, QByteArrayView(data, got));
         if (m_keep)
-            m_keep->append(m_chunk);
-        auto* bytes = reinterpret_cast<unsigned char*>(m_chunk.data());
+            m_keep->append(data, got);
+        auto* bytes = reinterpret_cast<unsigned char*>(data);
         m_cipher.crypt(bytes, bytes, size_t(got));
         m_read += got;
-        return true;
+        return got;
     }
 
     QIODevice& m_source;

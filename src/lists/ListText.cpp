@@ -2,7 +2,6 @@
 
 #include "Cp1252.h"
 #include "ListError.h"
-#include "RecordTexts.h"
 
 #include <QFileDevice>
 
@@ -179,13 +178,15 @@ bool RecordReader::fill() {
         m_consumed += m_pos;
         m_pos = 0;
     }
-    // The buffer stays one block long unless a record is longer; a small
-    // file is read in one request of its own size. A device that cannot tell
-    // its size is asked for 4 KiB first, then twice as much each time.
+    // A whole block is asked for behind the rest, so a deciphering device
+    // can hand its blocks over without copying them; the buffer stays two
+    // blocks long unless a record is longer. A small file is read in one
+    // request of its own size. A device that cannot tell its size is asked
+    // for 4 KiB first, then twice as much each time.
     const qint64 available = m_device->bytesAvailable();
     const qsizetype block = available > 0 ? BlockSize : m_deviceBlock;
     m_deviceBlock = std::min(2 * m_deviceBlock, BlockSize);
-    const qsizetype room = std::max(block - rest, rest);
+    const qsizetype room = std::max(block, rest);
     const qsizetype want = available > 0 ? qsizetype(std::min<qint64>(available, room)) : room;
     m_buffer.resize(rest + want);
     const qint64 got = m_device->read(m_buffer.data() + rest, want);
@@ -288,14 +289,9 @@ bool RecordReader::scan(QuestionRecord& record) {
 }
 
 void RecordReader::build(QuestionRecord& record, const QByteArrayView* raw) const {
-    // A byte of the code page is one UTF-16 unit.
-    std::array<qsizetype, 5> sizes{};
-    for (int k = 0; k < 5; ++k)
-        sizes[std::size_t(k)] = raw[k].size();
-    const std::array<char16_t*, 5> at = RecordTexts::allocate(record, sizes);
-    for (int k = 0; k < 5; ++k)
-        if (at[std::size_t(k)])
-            Cp1252::decodeInto(raw[k], at[std::size_t(k)]);
+    record.question = Cp1252::decode(raw[0]);
+    for (int k = 0; k < 4; ++k)
+        record.answers[std::size_t(k)] = Cp1252::decode(raw[k + 1]);
     for (int k = 5; k < FieldsPerRecord; ++k) {
         double value = 0;
         if (!readNumber(raw[k], value))

@@ -37,12 +37,8 @@ QStringList questionTexts(const QList<QuestionRecord>& records);
 } // namespace ListText
 
 // Reads records one after another from a device or a buffer, without holding
-// more of the text than one block (64 KiB, or one record when it is longer).
+// more of the text than two blocks (of 64 KiB, or one record when it is longer).
 // The block buffer is kept across reads: a read neither allocates nor clears.
-//
-// The five texts of a record share one allocation (one string data block,
-// shared as implicitly shared strings are): a change to one of them detaches
-// it as usual.
 class RecordReader {
 public:
     explicit RecordReader(QIODevice* device);

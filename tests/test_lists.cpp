@@ -385,8 +385,9 @@ void ListsTest::codePageRoundTripsEveryByte() {
     QVERIFY(Cp1252::firstUnencodable(text).isEmpty());
 }
 
-// Decoding looks at eight bytes at once for the ones with the top bit set:
-// random texts, mostly ASCII, against the characters of their bytes one by one.
+// Decoding looks at eight bytes at once for the ones with the top bit set,
+// encoding at four characters for the ones past ASCII: random texts, mostly
+// ASCII, against the characters of their bytes one by one.
 void ListsTest::codePageDecodeMatchesByteByByte() {
     QString single[256];
     for (int b = 0; b < 256; ++b)
@@ -404,9 +405,11 @@ void ListsTest::codePageDecodeMatchesByteByByte() {
             expected += single[b];
         }
         // From every offset, so a run of eight bytes starts anywhere.
-        const qsizetype from = random.bounded(8);
-        QCOMPARE(Cp1252::decode(QByteArrayView(bytes).sliced(std::min(from, bytes.size()))),
-                 expected.sliced(std::min(from, expected.size())));
+        const qsizetype from = std::min(qsizetype(random.bounded(8)), bytes.size());
+        const QString text = Cp1252::decode(QByteArrayView(bytes).sliced(from));
+        QCOMPARE(text, expected.sliced(from));
+        // and back, four characters at a time
+        QCOMPARE(encodeCp1252(text), bytes.sliced(from));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Cp1252.h"
 
+#include "AsciiRun.h"
 #include "ListError.h"
 
 #include <cstdint>
@@ -77,8 +78,15 @@ QString firstUnencodable(const QString& text) {
 }
 
 char* encodeInto(char* dst, QStringView text) {
-    for (const QChar c : text) {
-        const int b = byteOf(c.unicode());
+    const char16_t* const src = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype run = AsciiRun::narrowBlocks(src + i, n - i, dst);
+        i += run;
+        dst += run;
+        if (i == n)
+            break;
+        const int b = byteOf(src[i]);
         if (b < 0)
             throwUnencodable(firstUnencodable(text.toString()));
         *dst++ = char(b);

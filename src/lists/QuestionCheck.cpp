@@ -1,5 +1,6 @@
 #include "QuestionCheck.h"
 
+#include "AsciiRun.h"
 #include "Cp1252.h"
 #include "FieldText.h"
 
@@ -118,17 +119,16 @@ namespace {
 // plainText, noting on the way whether the text holds a double quote (known
 // only when the text is plain).
 bool plainScan(const QString& text, bool& quote) {
-    quote = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // Printable ASCII first: nearly every character of a question.
-        if (u >= 0x20 && u < 0x7F) {
-            quote = quote || u == u'"';
-            continue;
-        }
-        if (FieldText::isControl(c) || (u > 0xFF && !Cp1252::holds(c)))
+    const char16_t* const src = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    // Printable ASCII in runs: nearly every character of a question.
+    for (qsizetype i = AsciiRun::printableRun(src, n); i < n;
+         i += 1 + AsciiRun::printableRun(src + i + 1, n - i - 1)) {
+        const QChar c(src[i]);
+        if (FieldText::isControl(c) || (src[i] > 0xFF && !Cp1252::holds(c)))
             return false;
     }
+    quote = QStringView(text).contains(u'"');
     return true;
 }
 

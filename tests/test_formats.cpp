@@ -100,6 +100,12 @@ QJsonArray rowsAsJson(const QList<QuestionRecord>& records) {
     return rows;
 }
 
+// Files a question as read, as a reader does.
+void addQuestion(ImportReport& report, qsizetype row, const QuestionRecord& entered) {
+    report.nextQuestion() = entered;
+    report.fileNext(row, QuestionCheck::scan(report.questions.last()));
+}
+
 // A random text of up to maxSize units from pieces that the checks and the
 // readers treat each in their own way.
 QString randomText(QRandomGenerator& random, int maxSize) {
@@ -395,7 +401,7 @@ private Q_SLOTS:
                 csv += cells.join(';') + ";1;1\r\n";
                 QuestionRecord r = q("dè", {"aè", "bè", "cè", "eè"}, 1, 1);
                 (k == 0 ? r.question : r.answers[std::size_t(k - 1)]) = QString::fromUtf8(field);
-                expected.addQuestion(k + 1, r);
+                addQuestion(expected, k + 1, r);
             }
             const ImportReport report = CsvFormat::read(csv);
             QVERIFY2(sameReport(report, expected), bom ? "with BOM" : "without BOM");
@@ -471,7 +477,7 @@ private Q_SLOTS:
                     cells.append(csvField(cell, delimiter, false));
                 }
                 csv += cells.join(delimiter) + (random.bounded(2) ? "\r\n" : "\n");
-                expected.addQuestion(row, r);
+                addQuestion(expected, row, r);
             }
             const ImportReport report = CsvFormat::read(csv);
             QVERIFY2(sameReport(report, expected), qPrintable(QString::fromUtf8(csv) + u'\n' +

@@ -1,10 +1,5 @@
 #include "ImportReport.h"
 
-void ImportReport::addQuestion(qsizetype row, QuestionRecord entered) {
-    nextQuestion() = std::move(entered);
-    fileNext(row, QuestionCheck::scan(questions.last()));
-}
-
 void ImportReport::fileNext(qsizetype row, const QuestionCheck::Scan& scanned) {
     ++questionsRead;
     const QList<QuestionCheck::Problem> problems =

@@ -23,16 +23,22 @@ public:
     QList<RefusedRow> refused;       // one entry per problem; a row may have several
     qsizetype questionsRead = 0;     // accepted and refused questions
     bool headerSkipped = false;      // CSV: the first row was taken as the header
+    // How the file was read, for the import preview and the report: the
+    // encoding ("UTF-8", "UTF-8 con BOM", "UTF-16LE con BOM", "Windows-1252",
+    // ...; empty when not known), and for a sheet with a header, the header
+    // text of the column read into each of the seven fields in their order
+    // (empty when the columns are taken by position).
+    QString encoding;
+    QStringList columns;
+    qsizetype blankRowsSkipped = 0; // rows whose cells are all empty
     // False when the file could not be read to its end: what follows the
     // last row read is unknown, so nothing of it may be imported.
     bool complete = true;
 
-    // Checks a question as read (QuestionCheck::prepare) and files it as
-    // accepted or refused.
-    void addQuestion(qsizetype row, QuestionRecord entered);
-    // The same for a reader that builds the question in place: it fills the
-    // empty question nextQuestion() returns, then files it with what it
-    // learnt of its texts on the way.
+    // A reader builds each question in place: it fills the empty question
+    // nextQuestion() returns, then files it with what it learnt of its texts
+    // on the way, and the question is checked (QuestionCheck::prepareInPlace)
+    // and kept as accepted or refused.
     QuestionRecord& nextQuestion() { return questions.emplace_back(); }
     void fileNext(qsizetype row, const QuestionCheck::Scan& scanned);
     // A question that could not even be read as one.

@@ -31,10 +31,9 @@ void check(QuestionFormat::Format format, const QByteArray& input) {
     const ImportReport report = QuestionFormat::read(format, input, 5);
     if (report.rows.size() != report.questions.size())
         failure("a question without its row", input);
-    QList<QuestionRecord> shortAnswers;
     for (const QuestionRecord& r : report.questions) {
-        if (!QuestionCheck::numberProblems(r).isEmpty() ||
-            !QuestionCheck::encodingProblems(r).isEmpty() ||
+        // As a list holds it, the question passes the checks of a list.
+        if (!QuestionCheck::saveProblems(r, QuestionCheck::Count::FromList).isEmpty() ||
             !QuestionCheck::controlCharacters(r).isEmpty())
             failure("an accepted question fails the checks", input);
         bool quote = r.question.contains(u'"');
@@ -42,14 +41,12 @@ void check(QuestionFormat::Format format, const QByteArray& input) {
             quote = quote || a.contains(u'"');
         if (quote)
             failure("an accepted question keeps a double quote", input);
-        if (QuestionCheck::lengthProblems(r).isEmpty())
-            shortAnswers.append(r);
     }
-    if (shortAnswers.isEmpty())
+    if (report.questions.isEmpty())
         return;
-    const QByteArray csv = QuestionFormat::write(QuestionFormat::Format::Csv, shortAnswers);
+    const QByteArray csv = QuestionFormat::write(QuestionFormat::Format::Csv, report.questions);
     const ImportReport again = QuestionFormat::read(QuestionFormat::Format::Csv, csv);
-    if (!again.allAccepted() || again.questions != shortAnswers)
+    if (!again.allAccepted() || again.questions != report.questions)
         failure("accepted questions written as CSV read back otherwise", input);
 }
 

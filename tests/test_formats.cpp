@@ -8,6 +8,7 @@
 #include "ListChanges.h"
 #include "ListError.h"
 #include "ListFile.h"
+#include "ListHealth.h"
 #include "ListText.h"
 #include "Prizes.h"
 #include "QuestionCheck.h"
@@ -130,7 +131,8 @@ QuestionCheck::Result preparedInFull(QuestionRecord r) {
     r.question = QuestionCheck::joinLines(r.question);
     for (QString& a : r.answers)
         a = QuestionCheck::joinLines(a);
-    result.problems = QuestionCheck::saveProblems(r) + QuestionCheck::controlCharacters(r);
+    result.problems = QuestionCheck::saveProblems(r, QuestionCheck::Count::FromList) +
+                      QuestionCheck::controlCharacters(r);
     if (result.problems.isEmpty()) {
         r.question = QuestionCheck::replaceQuotes(r.question);
         for (QString& a : r.answers)
@@ -200,6 +202,37 @@ private Q_SLOTS:
             ListChanges::appendQuestions(*m_scratch, copy, report.questions);
         QVERIFY(outcome.created);
         QCOMPARE(TestLists::bytes(copy), TestLists::bytes(original));
+    }
+
+    void quotesKeepTheirLengthThroughTheList_data() { roundTripIsByteForByte_data(); }
+
+    // An answer of 28 characters typed with double quotes passes Salva and
+    // is stored with two apostrophes for each: the check of the list and an
+    // import of its export count it as Salva did.
+    void quotesKeepTheirLengthThroughTheList() {
+        QFETCH(int, format);
+        QFETCH(char, delimiter);
+        const Format f = Format(format);
+        const QString typed = QStringLiteral("\"Ladri di biciclette\" (1948)");
+        QCOMPARE(typed.size(), QuestionCheck::MaxAnswerLength);
+        const QuestionCheck::Result saved = QuestionCheck::prepare(
+            q("Quale film?", {typed, "Roma", "Umberto D.", "Miracolo"}, 1, 6));
+        QVERIFY(saved.accepted());
+        QCOMPARE(saved.record.answers[0], QStringLiteral("''Ladri di biciclette'' (1948)"));
+
+        const ListHealth::Report health = ListHealth::examine({saved.record});
+        QVERIFY2(health.problems.isEmpty(),
+                 qPrintable(ListHealth::problemLines(health).join('\n')));
+
+        const ImportReport again =
+            QuestionFormat::read(f, QuestionFormat::write(f, {saved.record}, delimiter), 6);
+        QVERIFY2(again.allAccepted(), qPrintable(again.refusedLines().join('\n')));
+        QCOMPARE(again.questions, QList<QuestionRecord>{saved.record});
+
+        // One more character is one too many, whichever way it is written.
+        for (const QString& longer : {typed + u'!', QStringLiteral("''") + typed.sliced(1) + u'!'})
+            QVERIFY(!QuestionCheck::prepare(q("Quale film?", {longer, "Roma", "b", "c"}, 1, 6))
+                         .accepted());
     }
 
     void csvExportLayout() {

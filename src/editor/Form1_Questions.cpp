@@ -285,7 +285,8 @@ std::optional<QuestionRecord> Form1::checkedQuestion() {
     // The numbers, then the lengths of the answers as typed; a too long
     // answer is told without a title.
     const QList<QuestionCheck::Problem> problems =
-        QuestionCheck::numberProblems(typed()) + QuestionCheck::lengthProblems(typed());
+        QuestionCheck::numberProblems(typed()) +
+        QuestionCheck::lengthProblems(typed(), QuestionCheck::Count::AsTyped);
     if (!problems.isEmpty()) {
         const QuestionCheck::Problem& p = problems.first();
         const bool number =

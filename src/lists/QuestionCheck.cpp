@@ -64,10 +64,19 @@ QList<Problem> numberProblems(const QuestionRecord& record) {
     return problems;
 }
 
-QList<Problem> lengthProblems(const QuestionRecord& record) {
+qsizetype answerLength(QStringView text, Count count) {
+    if (count == Count::AsTyped)
+        return text.size();
+    qsizetype length = text.size();
+    for (qsizetype at = text.indexOf(u"''"); at >= 0; at = text.indexOf(u"''", at + 2))
+        --length;
+    return length;
+}
+
+QList<Problem> lengthProblems(const QuestionRecord& record, Count count) {
     QList<Problem> problems;
     for (int k = 0; k < 4; ++k)
-        if (record.answers[std::size_t(k)].size() > MaxAnswerLength)
+        if (answerLength(record.answers[std::size_t(k)], count) > MaxAnswerLength)
             problems.append(
                 {answerField(k), QStringLiteral("La possibilità %1 è troppo lunga, non verrebbe "
                                                 "visualizzata in modo corretto dal gioco. "
@@ -88,8 +97,8 @@ QList<Problem> encodingProblems(const QuestionRecord& record) {
     return problems;
 }
 
-QList<Problem> saveProblems(const QuestionRecord& record) {
-    return numberProblems(record) + lengthProblems(record) + encodingProblems(record);
+QList<Problem> saveProblems(const QuestionRecord& record, Count count) {
+    return numberProblems(record) + lengthProblems(record, count) + encodingProblems(record);
 }
 
 QList<Problem> controlCharacters(const QuestionRecord& record) {
@@ -171,7 +180,9 @@ QList<Problem> prepareInPlace(QuestionRecord& record, const Scan& scanned) {
                 return;
             }
     });
-    QList<Problem> problems = saveProblems(record);
+    // A question from outside may be an export of a list: its pairs of
+    // apostrophes are the quotes that Salva counted as one character.
+    QList<Problem> problems = saveProblems(record, Count::FromList);
     problems += controlCharacters(record);
     if (problems.isEmpty())
         forEachText(record, [](Field, QString& text) { text = replaceQuotes(text); });

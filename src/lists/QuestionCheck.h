@@ -30,16 +30,24 @@ struct Problem {
     bool operator==(const Problem&) const = default;
 };
 
+// How the length of an answer is counted. Salva counts the text as typed, in
+// which a double quote is one character; in a list the quote is stored as two
+// apostrophes, and a text read from a list (or from an export of one) counts
+// those two as the one character they stand for. So whatever Salva accepted
+// is accepted again when the list is checked or its export imported.
+enum class Count { AsTyped, FromList };
+qsizetype answerLength(QStringView text, Count count);
+
 // Salva's checks in Salva's order: correct answer a whole number 1 to 4,
 // difficulty a whole number 1 to 15, answers of at most 28 characters, then
 // the characters that a list cannot hold (Windows-1252). Every failing check
-// is listed; Salva reports the first. Lengths count the text as typed.
-QList<Problem> saveProblems(const QuestionRecord& record);
+// is listed; Salva reports the first.
+QList<Problem> saveProblems(const QuestionRecord& record, Count count);
 // Its three parts, for Salva, which checks the texts for control characters
 // between the lengths and the code page: the two numbers, the lengths of the
 // answers, the characters that a list cannot hold.
 QList<Problem> numberProblems(const QuestionRecord& record);
-QList<Problem> lengthProblems(const QuestionRecord& record);
+QList<Problem> lengthProblems(const QuestionRecord& record, Count count);
 QList<Problem> encodingProblems(const QuestionRecord& record);
 
 // Control characters in the texts (tabs and line breaks included, as

@@ -261,7 +261,8 @@ Report examine(const QList<QuestionRecord>& records) {
 
         const bool plain = plainTexts(r);
         if (!plain || !wholeLevel || !whole(r.correct, 1, 4))
-            for (const QuestionCheck::Problem& p : QuestionCheck::saveProblems(r))
+            for (const QuestionCheck::Problem& p :
+                 QuestionCheck::saveProblems(r, QuestionCheck::Count::FromList))
                 save.append(
                     {number, r.question, QuestionCheck::fieldName(p.field), p.reason, Kind::Save});
         if (QStringView(r.question).trimmed().isEmpty())

@@ -565,7 +565,7 @@ private Q_SLOTS:
         QString home;
         if (::geteuid() == 0) {
             if (QStandardPaths::findExecutable("setpriv").isEmpty())
-                return {-2, {}, {}};
+                return {-2, {}, {}, {}};
             home = QDir::tempPath() + "/quorvo-nobody-" +
                    QString::number(QCoreApplication::applicationPid());
             QDir().mkpath(home);
@@ -582,8 +582,9 @@ private Q_SLOTS:
         p.waitForFinished(30000);
         if (!home.isEmpty())
             QDir(home).removeRecursively();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        const QByteArray out = p.readAllStandardOutput();
+        return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()),
+                out};
     }
 
     // A folder the account cannot write (a read-only share): the list reads

@@ -19,19 +19,31 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
         RENAME quorvo-authoring.png)
 
-# Debian wants the manual page and the changelog compressed, without a time
+# Debian wants the manual pages and the changelog compressed, without a time
 # stamp in the gzip header (reproducible).
 set(quorvo_gz ${CMAKE_CURRENT_BINARY_DIR}/dist)
+set(quorvo_manuals quorvo-authoring.1)
+if(TARGET quorvo-lists)
+  list(APPEND quorvo_manuals quorvo-lists.1)
+endif()
+set(quorvo_gz_files ${quorvo_gz}/changelog.gz)
 add_custom_command(
-  OUTPUT ${quorvo_gz}/quorvo-authoring.1.gz ${quorvo_gz}/changelog.gz
+  OUTPUT ${quorvo_gz}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${quorvo_gz}
-  COMMAND gzip -9n -c ${QUORVO_DIST}/quorvo-authoring.1 > ${quorvo_gz}/quorvo-authoring.1.gz
   COMMAND gzip -9n -c ${QUORVO_DIST}/changelog > ${quorvo_gz}/changelog.gz
-  DEPENDS ${QUORVO_DIST}/quorvo-authoring.1 ${QUORVO_DIST}/changelog
+  DEPENDS ${QUORVO_DIST}/changelog
   VERBATIM)
-add_custom_target(dist_files ALL
-  DEPENDS ${quorvo_gz}/quorvo-authoring.1.gz ${quorvo_gz}/changelog.gz)
-install(FILES ${quorvo_gz}/quorvo-authoring.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(manual ${quorvo_manuals})
+  add_custom_command(
+    OUTPUT ${quorvo_gz}/${manual}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${quorvo_gz}
+    COMMAND gzip -9n -c ${QUORVO_DIST}/${manual} > ${quorvo_gz}/${manual}.gz
+    DEPENDS ${QUORVO_DIST}/${manual}
+    VERBATIM)
+  list(APPEND quorvo_gz_files ${quorvo_gz}/${manual}.gz)
+  install(FILES ${quorvo_gz}/${manual}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(dist_files ALL DEPENDS ${quorvo_gz_files})
 install(FILES ${QUORVO_DIST}/copyright ${quorvo_gz}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvo-authoring)
 

@@ -1,11 +1,14 @@
 // quorvo-lists run as a program: exit codes, messages, and that a refused
 // command leaves the list as it was.
+#include "CsvFormat.h"
 #include "ListFile.h"
 #include "ListLock.h"
+#include "QuestionFormat.h"
 #include "TestLists.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -20,6 +23,7 @@ struct Run {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // standard output as written (a BOM included)
 };
 
 } // namespace
@@ -35,12 +39,35 @@ class TestCli : public QObject {
         p.closeWriteChannel();
         if (!p.waitForFinished(30000))
             return {};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        const QByteArray out = p.readAllStandardOutput();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(out),
+                QString::fromUtf8(p.readAllStandardError()), out};
     }
 
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A list file, whether it is there, and the versions kept beside it.
+    struct ListState {
+        bool exists = false;
+        QByteArray bytes;
+        QStringList versions;
+        bool operator==(const ListState&) const = default;
+    };
+    ListState stateOf(const QString& name) const {
+        const bool exists = QFileInfo::exists(path(name));
+        return {exists, exists ? TestLists::bytes(path(name)) : QByteArray(),
+                QDir(path(".quorvo-versioni/" + name)).entryList(QDir::Files)};
+    }
+    // Nothing of a change is left: the list as it was (or still absent), no
+    // new version, no lock.
+    void verifyUntouched(const QString& name, const ListState& before) {
+        const ListState after = stateOf(name);
+        QCOMPARE(after.exists, before.exists);
+        QCOMPARE(after.bytes, before.bytes);
+        QCOMPARE(after.versions, before.versions);
+        QVERIFY(!QFileInfo::exists(path(".~lock." + name + "#")));
+    }
 
 private Q_SLOTS:
     void init() {
@@ -77,6 +104,15 @@ private Q_SLOTS:
             << QStringList{"check", "none.dom"} << 2 << "Il file «none.dom» non esiste";
         QTest::newRow("missing input") << QStringList{"import", "none.csv", "list.dom"} << 2
                                        << "Il file «none.csv» non esiste";
+        QTest::newRow("dry run of another command")
+            << QStringList{"merge", "--dry-run", "list.dom", "list.dom"} << 2
+            << "--dry-run non vale per il comando merge";
+        QTest::newRow("report over the list")
+            << QStringList{"import", "--report", "./list.dom", "bad.csv", "list.dom"} << 2
+            << "--report vuole un file diverso da INGRESSO e dalla lista";
+        QTest::newRow("report over the input")
+            << QStringList{"import", "--report", "bad.csv", "--skip-invalid", "bad.csv", "list.dom"}
+            << 2 << "--report vuole un file diverso";
         QTest::newRow("broken list")
             << QStringList{"stats", "broken.dom"} << 2 << "La lista non è valida";
         QTest::newRow("merge with a broken list")
@@ -100,9 +136,208 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         for (const char* command : {"export", "import", "dedupe", "merge", "check", "stats"})
             QVERIFY2(r.out.contains(QStringLiteral("  %1 ").arg(QLatin1String(command))), command);
+        QVERIFY(r.out.contains(".xlsx") && r.out.contains(".ods"));
         r = run({"--version"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, "quorvo-lists 4.0\n");
+    }
+
+    // The manual page names every command and option that --help lists.
+    void manualCoversTheHelp() {
+        QFile file(QStringLiteral(QUORVO_LISTS_MANUAL));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString manual = QString::fromUtf8(file.readAll()).replace("\\-", "-");
+        const QString help = run({"--help"}).out;
+        QRegularExpression word("(?:^  ([a-z]+) )|(--[a-z-]+)",
+                                QRegularExpression::MultilineOption);
+        int found = 0;
+        for (auto it = word.globalMatch(help); it.hasNext(); ++found) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1).isEmpty() ? m.captured(2) : ".B " + m.captured(1);
+            QVERIFY2(manual.contains(name), qPrintable(name));
+        }
+        QVERIFY(found >= 14);
+        for (const char* section : {".SH COLONNE", ".SH CODIFICHE", ".SH GIFT", ".SH AIKEN",
+                                    ".SH \"STATO DI USCITA\"", "Windows-1252", ".xlsx", ".ods"})
+            QVERIFY2(manual.contains(QLatin1String(section)), section);
+    }
+
+    // Nothing to import is refused like a refused row: exit 1, said, and no
+    // list created or changed, not even an empty list under the new name.
+    void nothingToImportIsRefused_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("message");
+        const QString none = "non contiene domande da importare";
+        QTest::newRow("0-byte csv, new list")
+            << "vuoto.csv" << QByteArray("") << QStringList{} << "nuova.dom" << none;
+        QTest::newRow("0-byte csv, existing list")
+            << "vuoto.csv" << QByteArray("") << QStringList{} << "list.dom" << none;
+        QTest::newRow("0-byte txt") << "vuoto.txt" << QByteArray("")
+                                    << QStringList{"--difficulty", "3"} << "nuova.dom" << none;
+        QTest::newRow("0-byte gift")
+            << "vuoto.gift" << QByteArray("") << QStringList{} << "nuova.dom" << none;
+        QTest::newRow("csv header alone")
+            << "intestazione.csv"
+            << QByteArray("Domanda;Possibilità 1;Possibilità 2;Possibilità 3;Possibilità 4;"
+                          "Risposta corretta;Difficoltà\r\n")
+            << QStringList{} << "nuova.dom" << none;
+        QTest::newRow("gift of a comment alone")
+            << "commento.gift" << QByteArray("// nulla\n") << QStringList{} << "list.dom" << none;
+        QTest::newRow("nothing valid, skip-invalid, existing list")
+            << "sbagliate.csv" << QByteArray("d;a;b;c;d;7;1\r\ne;a;b;c;d;1;99\r\n")
+            << QStringList{"--skip-invalid"} << "list.dom"
+            << "Nessuna domanda valida da importare";
+        QTest::newRow("nothing valid, skip-invalid, new list")
+            << "sbagliate.csv" << QByteArray("d;a;b;c;d;7;1\r\n") << QStringList{"--skip-invalid"}
+            << "nuova.dom"
+            << "Nessuna domanda valida da importare";
+        QTest::newRow("0-byte csv, dry run")
+            << "vuoto.csv" << QByteArray("") << QStringList{"--dry-run"} << "nuova.dom" << none;
+    }
+
+    void nothingToImportIsRefused() {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, options);
+        QFETCH(QString, list);
+        QFETCH(QString, message);
+        TestLists::writeBytes(path(input), bytes);
+        QFile::remove(path("nuova.dom"));
+        const ListState before = stateOf(list);
+        const Run r = run(QStringList{"import"} + options + QStringList{input, list});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.contains(before.exists ? "non è stata modificata" : "non è stata creata"),
+                 qPrintable(r.err));
+        verifyUntouched(list, before);
+    }
+
+    // --dry-run reads and checks as the import does and ends with the exit
+    // code the import would give, but writes nothing.
+    void dryRunWritesNothing_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all accepted")
+            << QStringList{"due.csv", "list.dom"} << 0
+            << "Prova: sarebbero importate 2 domande nella lista «list.dom», che ne conterrebbe 6.";
+        QTest::newRow("into a new list") << QStringList{"due.csv", "nuova.dom"} << 0
+                                         << "sarebbero importate 2 domande nella lista «nuova.dom» "
+                                            "(nuova), che ne conterrebbe 2";
+        QTest::newRow("a row refused")
+            << QStringList{"bad.csv", "list.dom"} << 1 << "Importazione rifiutata";
+        QTest::newRow("a row skipped")
+            << QStringList{"--skip-invalid", "bad.csv", "list.dom"} << 0
+            << "Prova: sarebbe importata 1 domanda nella lista «list.dom», che ne conterrebbe 5.";
+        QTest::newRow("broken list")
+            << QStringList{"due.csv", "broken.dom"} << 2 << "La lista non è valida";
+    }
+
+    void dryRunWritesNothing() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TestLists::writeBytes(path("due.csv"), "Prima?;a;b;c;d;1;1\r\nSeconda?;a;b;c;d;2;2\r\n");
+        QFile::remove(path("nuova.dom"));
+        const QString list = args.last();
+        const ListState before = stateOf(list);
+        const Run r = run(QStringList{"import", "--dry-run"} + args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        verifyUntouched(list, before);
+        // The import itself ends the same way.
+        QCOMPARE(run(QStringList{"import"} + args).exitCode, exitCode);
+    }
+
+    // --report writes the refused rows as CSV, with or without --dry-run,
+    // whether the import then goes ahead or not.
+    void reportListsRefusedRows_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("refusedRows");
+        QTest::addColumn<int>("listSize");
+        QTest::newRow("import refused")
+            << QStringList{"--report", "rifiutate.csv", "bad.csv", "list.dom"} << 1 << 1 << 4;
+        QTest::newRow("dry run") << QStringList{"--dry-run", "--report", "rifiutate.csv", "bad.csv",
+                                                "list.dom"}
+                                 << 1 << 1 << 4;
+        QTest::newRow("skip-invalid imports the rest")
+            << QStringList{"--skip-invalid", "--report", "rifiutate.csv", "bad.csv", "list.dom"}
+            << 0 << 1 << 5;
+        QTest::newRow("two problems of one row")
+            << QStringList{"--report", "rifiutate.csv", "doppio.csv", "list.dom"} << 1 << 2 << 4;
+        QTest::newRow("nothing refused")
+            << QStringList{"--report", "rifiutate.csv", "buona.csv", "list.dom"} << 0 << 0 << 5;
+        QTest::newRow("to standard output")
+            << QStringList{"--dry-run", "--report", "-", "bad.csv", "list.dom"} << 1 << 1 << 4;
+    }
+
+    void reportListsRefusedRows() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(int, refusedRows);
+        QFETCH(int, listSize);
+        TestLists::writeBytes(path("buona.csv"), "Buona?;a;b;c;d;1;1\r\n");
+        TestLists::writeBytes(path("doppio.csv"), "Buona?;a;b;c;d;1;1\r\nDue;a;b;c;d;9;99\r\n");
+        TestLists::writeBytes(path("rifiutate.csv"), "vecchio rapporto");
+        const QString input = args[args.size() - 2];
+        const Run r = run(QStringList{"import"} + args);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(TestLists::readList(path("list.dom")).size(), listSize);
+
+        // The refused rows of the file, as the reader in this process finds them.
+        const ImportReport report =
+            QuestionFormat::read(QuestionFormat::Format::Csv, TestLists::bytes(path(input)));
+        QCOMPARE(report.refused.size(), refusedRows);
+        QList<QStringList> rows = {{"Riga", "Campo", "Motivo"}};
+        for (const RefusedRow& refused : report.refused) {
+            QCOMPARE(refused.row, 2);
+            QVERIFY(!refused.field.isEmpty() && !refused.reason.isEmpty());
+            rows.append({"2", refused.field, refused.reason});
+        }
+        const QByteArray written =
+            args.contains("-") ? r.outBytes : TestLists::bytes(path("rifiutate.csv"));
+        QVERIFY(written.startsWith("\xEF\xBB\xBF"
+                                   "Riga;Campo;Motivo\r\n"));
+        QCOMPARE(written, CsvFormat::writeTable(rows));
+    }
+
+    // Every count is said with the number it goes with.
+    void countsAgreeWithTheirNumber_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export one") << QStringList{"export", "una.dom"} << "Esportata 1 domanda.";
+        QTest::newRow("export four") << QStringList{"export", "list.dom"} << "Esportate 4 domande.";
+        QTest::newRow("import one")
+            << QStringList{"import", "una.csv", "copia.dom"}
+            << "Letta 1 domanda: 1 accettata, 0 rifiutate.\nImportata 1 domanda nella lista "
+               "«copia.dom» (nuova): ora ne contiene 1.";
+        QTest::newRow("import one of two")
+            << QStringList{"import", "--skip-invalid", "bad.csv", "copia.dom"}
+            << "Lette 2 domande: 1 accettata, 1 rifiutata.";
+        QTest::newRow("merge one") << QStringList{"merge", "list.dom", "una.dom"}
+                                   << ": 1 domanda aggiunta, ora ne contiene 5.";
+        QTest::newRow("dedupe one") << QStringList{"dedupe", "doppia.dom"}
+                                    << "È stato trovato 1 doppione, che è stato eliminato: la "
+                                       "lista ora contiene 1 domanda.";
+        QTest::newRow("check one")
+            << QStringList{"check", "una.dom"} << "Nessun problema trovato in 1 domanda.";
+    }
+
+    void countsAgreeWithTheirNumber() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        TestLists::writeList(path("una.dom"), TestLists::records(1, "Sola"));
+        TestLists::writeList(path("doppia.dom"), TestLists::records(1) + TestLists::records(1));
+        TestLists::writeBytes(path("una.csv"), "Sola?;a;b;c;d;1;1\r\n");
+        QFile::remove(path("copia.dom"));
+        const Run r = run(args);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
 
     // A refused row refuses the whole import; --skip-invalid takes the rest.
@@ -330,7 +565,7 @@ private Q_SLOTS:
         QString home;
         if (::geteuid() == 0) {
             if (QStandardPaths::findExecutable("setpriv").isEmpty())
-                return {-2, {}, {}};
+                return {-2, {}, {}, {}};
             home = QDir::tempPath() + "/quorvo-nobody-" +
                    QString::number(QCoreApplication::applicationPid());
             QDir().mkpath(home);
@@ -347,8 +582,9 @@ private Q_SLOTS:
         p.waitForFinished(30000);
         if (!home.isEmpty())
             QDir(home).removeRecursively();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        const QByteArray out = p.readAllStandardOutput();
+        return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()),
+                out};
     }
 
     // A folder the account cannot write (a read-only share): the list reads

@@ -749,6 +749,20 @@ private Q_SLOTS:
         QCOMPARE(TestLists::bytes(path), broken);
     }
 
+    // Appending nothing is refused: no empty list appears under a new name,
+    // and an existing list keeps its bytes and gets no version.
+    void appendOfNothingChangesNothing() {
+        const QString fresh = m_dir.filePath("nessuna.dom");
+        QVERIFY_THROWS_EXCEPTION(ListError, ListChanges::appendQuestions(*m_scratch, fresh, {}));
+        QVERIFY(!QFileInfo::exists(fresh));
+        const QString path = m_dir.filePath("tre.dom");
+        TestLists::writeList(path, TestLists::records(3));
+        const QByteArray before = TestLists::bytes(path);
+        QVERIFY_THROWS_EXCEPTION(ListError, ListChanges::appendQuestions(*m_scratch, path, {}));
+        QCOMPARE(TestLists::bytes(path), before);
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(".quorvo-versioni/tre.dom")));
+    }
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<ScratchDir> m_scratch;

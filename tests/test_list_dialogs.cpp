@@ -148,6 +148,94 @@ private Q_SLOTS:
         QCOMPARE(dialog.previewTable()->rowCount(), previewRows);
         QVERIFY(dialog.refusedTable()->rowCount() >= 1);
         QVERIFY(!dialog.importButton()->isEnabled());
+        QVERIFY2(dialog.summaryLabel()->text().contains("Nessuna domanda da importare"),
+                 qPrintable(dialog.summaryLabel()->text()));
+    }
+
+    // A file with no question at all, in any format, is said to be so and
+    // no preview comes up; a dialog that shows a file keeps showing it.
+    void importOfFileWithoutQuestionsIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("0-byte csv") << "vuoto.csv" << QByteArray();
+        QTest::newRow("0-byte txt") << "vuoto.txt" << QByteArray();
+        QTest::newRow("0-byte gift") << "vuoto.gift" << QByteArray();
+        QTest::newRow("csv header alone")
+            << "intestazione.csv" << SmallCsv.left(SmallCsv.indexOf('\n') + 1);
+    }
+    void importOfFileWithoutQuestionsIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        TestLists::writeBytes(path(name), bytes);
+        ScriptedDialogs dialogs;
+        dialogs.answerText(path(name));
+        // Were the preview to come up, it would be closed and noted.
+        bool previewShown = false;
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<ImportDialog*>(w); d && d->isVisible()) {
+                    previewShown = true;
+                    d->reject();
+                }
+        });
+        closer.start(0);
+        QVERIFY(ImportDialog::run(dialogs, nullptr).isEmpty());
+        QVERIFY(!previewShown);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages()[0].icon, Dialogs::Icon::Exclamation);
+        QVERIFY2(dialogs.messages()[0].text.contains("non contiene domande da importare") &&
+                     dialogs.messages()[0].text.contains("la lista non è cambiata"),
+                 qPrintable(dialogs.messages()[0].text));
+
+        TestLists::writeBytes(path("small.csv"), SmallCsv);
+        ImportDialog dialog(dialogs);
+        QVERIFY(dialog.loadFile(path("small.csv")));
+        QVERIFY(!dialog.loadFile(path(name)));
+        QCOMPARE(dialog.report().questions.size(), 2);
+        QCOMPARE(dialog.previewTable()->rowCount(), 2);
+        QCOMPARE(dialog.format(), Format::Csv);
+        QVERIFY(dialog.importButton()->isEnabled());
+    }
+
+    // How the file was read is shown when the reader says it, and nothing
+    // is shown when it does not.
+    void importPreviewShowsHowTheFileWasRead() {
+        ScriptedDialogs dialogs;
+        ImportDialog dialog(dialogs);
+        ImportReport report;
+        report.encoding = "UTF-16LE con BOM";
+        report.columns = QStringList{"Question", "Answer 1", "Answer 2",  "Answer 3",
+                                     "Answer 4", "Correct",  "Difficulty"};
+        report.blankRowsSkipped = 2;
+        report.questions.append(q("Letta?", 3));
+        report.rows.append(2);
+        report.questionsRead = 1;
+        dialog.showReport(report);
+        const QLabel* reading = dialog.readingLabel();
+        QVERIFY(reading->isVisibleTo(&dialog));
+        const QStringList lines = reading->text().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Codifica: UTF-16LE con BOM"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Colonne: «Question» → Domanda, «Answer 1» → "
+                                                    "Possibilità 1, ")) &&
+                     lines[1].endsWith(QStringLiteral("«Correct» → Risposta corretta, "
+                                                      "«Difficulty» → Difficoltà")),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], QStringLiteral("2 righe vuote tralasciate"));
+        QCOMPARE(dialog.previewTable()->rowCount(), 1);
+        QVERIFY(dialog.importButton()->isEnabled());
+
+        report.blankRowsSkipped = 1;
+        report.columns.clear();
+        dialog.showReport(report);
+        QCOMPARE(reading->text(),
+                 QStringLiteral("Codifica: UTF-16LE con BOM\n1 riga vuota tralasciata"));
+
+        dialog.showReport(ImportReport());
+        QVERIFY(!reading->isVisibleTo(&dialog));
+        QVERIFY(!dialog.importButton()->isEnabled());
     }
 
     void importOfMissingFileSaysSo() {

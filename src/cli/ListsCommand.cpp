@@ -2,6 +2,8 @@
 
 #include "UserDirs.h"
 
+#include "CountText.h"
+#include "CsvFormat.h"
 #include "FileOps.h"
 #include "ListChange.h"
 #include "ListChanges.h"
@@ -38,8 +40,28 @@ void printErr(const QString& line) {
 
 const QString Prefix = QStringLiteral("quorvo-lists: ");
 
-const QStringList AllOptions = {QStringLiteral("format"), QStringLiteral("delimiter"),
-                                QStringLiteral("difficulty"), QStringLiteral("skip-invalid")};
+const QStringList AllOptions = {QStringLiteral("format"),     QStringLiteral("delimiter"),
+                                QStringLiteral("difficulty"), QStringLiteral("skip-invalid"),
+                                QStringLiteral("dry-run"),    QStringLiteral("report")};
+
+// Whether a and b name one file, through links and "..", or one path when
+// either is not there yet.
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// The refused rows of an import as a table: row, field, reason.
+QByteArray refusedTable(const ImportReport& report) {
+    QList<QStringList> rows = {
+        {QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")}};
+    for (const RefusedRow& r : report.refused)
+        rows.append({QString::number(r.row), r.field, r.reason});
+    return CsvFormat::writeTable(rows);
+}
 
 } // namespace
 
@@ -54,11 +76,13 @@ QString ListsCommand::helpText() {
         "Gestisce le liste di domande (.dom) di \"Quorvo - Zanfiro?\" dalla riga di comando.\n"
         "\n"
         "Comandi:\n"
-        "  export [--format csv|aiken|gift] [--delimiter ';'|','|tab] LISTA.dom [USCITA]\n"
+        "  export [--format FORMATO] [--delimiter ';'|','|tab] LISTA.dom [USCITA]\n"
         "      Esporta le domande della lista. USCITA «-» o assente: standard output.\n"
-        "  import [--format csv|aiken|gift] [--difficulty N] [--skip-invalid] INGRESSO LISTA.dom\n"
+        "  import [--format FORMATO] [--difficulty N] [--skip-invalid] [--dry-run]\n"
+        "         [--report FILE] INGRESSO LISTA.dom\n"
         "      Aggiunge in fondo alla lista le domande del file INGRESSO (crea la lista se\n"
-        "      non esiste). Se una riga è rifiutata non importa nulla, salvo --skip-invalid.\n"
+        "      non esiste). Se una riga è rifiutata non importa nulla, salvo --skip-invalid;\n"
+        "      un file senza domande da importare è rifiutato e la lista resta com'era.\n"
         "  dedupe LISTA.dom\n"
         "      Elimina le domande doppie, come \"Elimina doppioni\".\n"
         "  merge LISTA.dom ALTRA.dom\n"
@@ -75,17 +99,27 @@ QString ListsCommand::helpText() {
         "      lista com'era diventa a sua volta una versione.\n"
         "\n"
         "Opzioni:\n"
-        "  --format csv|aiken|gift   formato del file (altrimenti dall'estensione:\n"
-        "                            .csv, .txt per Aiken, .gift)\n"
+        "  --format FORMATO          csv, aiken, gift, xlsx o ods (altrimenti\n"
+        "                            dall'estensione: .csv, .txt per Aiken, .gift,\n"
+        "                            .xlsx, .ods)\n"
         "  --delimiter ';'|','|tab   separatore del CSV esportato (predefinito ';')\n"
         "  --difficulty N            difficoltà (1-15) delle domande che non ne hanno una\n"
         "                            (Aiken: tutte; GIFT: quelle senza «// difficoltà: N»)\n"
         "  --skip-invalid            importa le domande valide e tralascia le altre\n"
+        "  --dry-run                 legge e controlla il file e mostra l'esito, senza\n"
+        "                            scrivere nulla (stesso codice di uscita)\n"
+        "  --report FILE             scrive le righe rifiutate (riga, campo, motivo) in\n"
+        "                            FILE, in CSV; «-» per lo standard output\n"
         "  -h, --help                mostra questo aiuto\n"
         "  -v, --version             mostra la versione\n"
         "\n"
+        "Per i fogli di calcolo (Excel, LibreOffice Calc) i formati sono .xlsx e .ods:\n"
+        "ogni testo resta testo, senza diventare numero, data o formula. Il CSV resta\n"
+        "per gli altri programmi.\n"
+        "\n"
         "Codici di uscita: 0 riuscito, 1 ingresso rifiutato o problemi trovati,\n"
-        "2 errore d'uso o di file.\n");
+        "2 errore d'uso o di file.\n"
+        "Il manuale: man quorvo-lists.\n");
 }
 
 int ListsCommand::usage(const QString& message) {
@@ -118,6 +152,9 @@ int ListsCommand::run(const QStringList& arguments) {
         {QStringLiteral("delimiter"), QStringLiteral("Separatore."), QStringLiteral("separatore")});
     p.addOption({QStringLiteral("difficulty"), QStringLiteral("Difficoltà."), QStringLiteral("N")});
     p.addOption({QStringLiteral("skip-invalid"), QStringLiteral("Tralascia le righe rifiutate.")});
+    p.addOption({QStringLiteral("dry-run"), QStringLiteral("Non scrive nulla.")});
+    p.addOption({QStringLiteral("report"), QStringLiteral("Righe rifiutate in CSV."),
+                 QStringLiteral("file")});
 
     if (!p.parse(arguments)) {
         if (!p.unknownOptionNames().isEmpty())
@@ -217,14 +254,16 @@ int ListsCommand::exportList(const QStringList& args) {
         writeOut(bytes);
     else
         FileOps::current().replaceAtomically(output, bytes);
-    printErr(QStringLiteral("Esportate %1 domande.").arg(records.size()));
+    printErr(CountText::count(records.size(), QStringLiteral("Esportata %1 domanda."),
+                              QStringLiteral("Esportate %1 domande.")));
     return Success;
 }
 
 int ListsCommand::importQuestions(const QStringList& args) {
     if (!allowOnly(QStringLiteral("import"),
                    {QStringLiteral("format"), QStringLiteral("difficulty"),
-                    QStringLiteral("skip-invalid")}))
+                    QStringLiteral("skip-invalid"), QStringLiteral("dry-run"),
+                    QStringLiteral("report")}))
         return usage(m_usageError);
     if (args.size() != 2)
         return usage(QStringLiteral("import vuole INGRESSO e LISTA.dom."));
@@ -249,27 +288,89 @@ int ListsCommand::importQuestions(const QStringList& args) {
             QStringLiteral("il formato Aiken non ha la difficoltà: indicarla con --difficulty N."));
     }
 
+    const bool dryRun = m_parser->isSet(QStringLiteral("dry-run"));
+    const bool skip = m_parser->isSet(QStringLiteral("skip-invalid"));
+    const QString reportPath = m_parser->value(QStringLiteral("report"));
+    if (m_parser->isSet(QStringLiteral("report"))) {
+        // The report never takes the place of what it reports on.
+        if (reportPath.isEmpty())
+            return usage(QStringLiteral("--report vuole il nome di un file."));
+        if (reportPath != QLatin1String("-") &&
+            (sameFile(reportPath, input) || sameFile(reportPath, list)))
+            return usage(
+                QStringLiteral("--report vuole un file diverso da INGRESSO e dalla lista."));
+    }
+
     if (FileOps::current().size(input) < 0)
         throw ListError(
             QStringLiteral("Il file «%1» non esiste o non è leggibile.").arg(displayName(input)));
     const ImportReport report =
         QuestionFormat::read(*format, FileOps::current().readAll(input), difficulty);
+    for (const QString& line : report.readingLines())
+        printErr(line);
     for (const QString& line : report.refusedLines())
         printErr(line);
     printErr(report.summary());
 
-    const bool skip = m_parser->isSet(QStringLiteral("skip-invalid"));
+    // The report is written before the list: if it cannot be, nothing is.
+    if (m_parser->isSet(QStringLiteral("report"))) {
+        const QByteArray table = refusedTable(report);
+        if (reportPath == QLatin1String("-"))
+            writeOut(table);
+        else
+            FileOps::current().replaceAtomically(reportPath, table);
+        printErr(
+            CountText::count(report.refused.size(),
+                             QStringLiteral("Rapporto delle righe rifiutate: %1 voce in «%2»."),
+                             QStringLiteral("Rapporto delle righe rifiutate: %1 voci in «%2»."))
+                .arg(reportPath == QLatin1String("-") ? QStringLiteral("standard output")
+                                                      : displayName(reportPath)));
+    }
+
+    // A list that is not there is not created by a refused import.
+    const bool listExists = FileOps::current().size(list) >= 0;
+    const QString unchanged = (listExists ? QStringLiteral("la lista «%1» non è stata modificata.")
+                                          : QStringLiteral("la lista «%1» non è stata creata."))
+                                  .arg(displayName(list));
     if (!report.complete || (!report.refused.isEmpty() && !skip)) {
-        printErr(QStringLiteral("Importazione rifiutata: la lista «%1» non è stata modificata.")
-                     .arg(displayName(list)));
+        printErr(QStringLiteral("Importazione rifiutata: %1").arg(unchanged));
         return Refused;
     }
+    // Nothing to import is no success: an empty file, a header alone, or
+    // nothing valid under --skip-invalid.
+    if (report.questions.isEmpty()) {
+        printErr(report.questionsRead == 0
+                     ? QStringLiteral("Il file «%1» non contiene domande da importare: %2")
+                           .arg(displayName(input), unchanged)
+                     : QStringLiteral("Nessuna domanda valida da importare: %1").arg(unchanged));
+        return Refused;
+    }
+
+    const qsizetype n = report.questions.size();
+    if (dryRun) {
+        // The list is read as the import would read it, so that a list that
+        // would fail the import fails here too; nothing is written.
+        requireRegularFile(list);
+        const qsizetype before = listExists ? ListFile::read(scratch(), list).size() : 0;
+        printErr(CountText::count(n,
+                                  QStringLiteral("Prova: sarebbe importata %1 domanda nella lista "
+                                                 "«%2»%3, che ne conterrebbe %4. Nulla è stato "
+                                                 "scritto."),
+                                  QStringLiteral("Prova: sarebbero importate %1 domande nella "
+                                                 "lista «%2»%3, che ne conterrebbe %4. Nulla è "
+                                                 "stato scritto."))
+                     .arg(displayName(list), listExists ? QString() : QStringLiteral(" (nuova)"),
+                          QString::number(before + n)));
+        return Success;
+    }
+
     const ListChanges::AppendOutcome outcome = ListChanges::appendQuestions(
         scratch(), list, report.questions, QStringLiteral("Importa da %1").arg(displayName(input)));
-    printErr(QStringLiteral("Importate %1 domande nella lista «%2»%3: ora ne contiene %4.")
-                 .arg(report.questions.size())
-                 .arg(displayName(list), outcome.created ? QStringLiteral(" (nuova)") : QString())
-                 .arg(outcome.after));
+    printErr(CountText::count(
+                 n, QStringLiteral("Importata %1 domanda nella lista «%2»%3: ora ne contiene %4."),
+                 QStringLiteral("Importate %1 domande nella lista «%2»%3: ora ne contiene %4."))
+                 .arg(displayName(list), outcome.created ? QStringLiteral(" (nuova)") : QString(),
+                      QString::number(outcome.after)));
     return Success;
 }
 
@@ -281,10 +382,12 @@ int ListsCommand::dedupe(const QStringList& args) {
     const DuplicateRemoval::Outcome outcome =
         ListChanges::removeDuplicates(scratch(), toolDir(), args[0]);
     printErr(
-        QStringLiteral("Sono stati trovati %1 doppioni, che sono stati eliminati: la lista ora "
-                       "contiene %2 domande.")
-            .arg(outcome.removed)
-            .arg(outcome.keptTexts.size()));
+        QStringLiteral("%1: la lista ora contiene %2.")
+            .arg(CountText::count(
+                     outcome.removed,
+                     QStringLiteral("È stato trovato %1 doppione, che è stato eliminato"),
+                     QStringLiteral("Sono stati trovati %1 doppioni, che sono stati eliminati")),
+                 CountText::questions(outcome.keptTexts.size())));
     return Success;
 }
 
@@ -294,11 +397,12 @@ int ListsCommand::merge(const QStringList& args) {
     if (args.size() != 2)
         return usage(QStringLiteral("merge vuole LISTA.dom e ALTRA.dom."));
     const ListMerge::Outcome outcome = ListChanges::merge(scratch(), args[0], args[1]);
-    printErr(QStringLiteral("La lista %1 è stata inserita all'interno della lista %2: %3 domande "
-                            "aggiunte, ora ne contiene %4.")
-                 .arg(args[1], args[0])
-                 .arg(outcome.added)
-                 .arg(outcome.texts.size()));
+    printErr(QStringLiteral("La lista %1 è stata inserita all'interno della lista %2: %3, ora ne "
+                            "contiene %4.")
+                 .arg(args[1], args[0],
+                      CountText::count(outcome.added, QStringLiteral("%1 domanda aggiunta"),
+                                       QStringLiteral("%1 domande aggiunte")),
+                      QString::number(outcome.texts.size())));
     return Success;
 }
 
@@ -311,12 +415,12 @@ int ListsCommand::check(const QStringList& args) {
     for (const QString& line : ListHealth::problemLines(report))
         printOut(line);
     if (report.problems.isEmpty()) {
-        printErr(QStringLiteral("Nessun problema trovato in %1 domande.").arg(report.total));
+        printErr(QStringLiteral("Nessun problema trovato in %1.")
+                     .arg(CountText::questions(report.total)));
         return Success;
     }
-    printErr(QStringLiteral("Problemi trovati: %1 in %2 domande.")
-                 .arg(report.problems.size())
-                 .arg(report.total));
+    printErr(QStringLiteral("Problemi trovati: %1 in %2.")
+                 .arg(QString::number(report.problems.size()), CountText::questions(report.total)));
     return Refused;
 }
 
@@ -340,9 +444,7 @@ int ListsCommand::versions(const QStringList& args) {
     for (qsizetype k = 0; k < list.size(); ++k) {
         const ListVersions::Version& v = list[k];
         const QString questions =
-            v.questions < 0 ? QStringLiteral("?")
-                            : (v.questions == 1 ? QStringLiteral("1 domanda")
-                                                : QStringLiteral("%1 domande").arg(v.questions));
+            v.questions < 0 ? QStringLiteral("?") : CountText::questions(v.questions);
         printOut(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6%7")
                      .arg(k + 1)
                      .arg(ListVersions::timeText(v), v.account, v.computer, v.command, questions,
@@ -352,8 +454,8 @@ int ListsCommand::versions(const QStringList& args) {
         printErr(
             QStringLiteral("La lista «%1» non ha versioni precedenti.").arg(displayName(args[0])));
     else
-        printErr(list.size() == 1 ? QStringLiteral("1 versione precedente.")
-                                  : QStringLiteral("%1 versioni precedenti.").arg(list.size()));
+        printErr(CountText::count(list.size(), QStringLiteral("%1 versione precedente."),
+                                  QStringLiteral("%1 versioni precedenti.")));
     return Success;
 }
 
@@ -377,9 +479,8 @@ int ListsCommand::restore(const QStringList& args) {
     const ListChange::Result result = ListChange::restore(
         scratch(), args[0], std::nullopt, bytes,
         QStringLiteral("Ripristina la versione del %1").arg(ListVersions::timeText(version)));
-    printErr(
-        QStringLiteral("La lista «%1» è tornata alla versione del %2: ora contiene %3 domande.")
-            .arg(displayName(args[0]), ListVersions::timeText(version))
-            .arg(result.records.size()));
+    printErr(QStringLiteral("La lista «%1» è tornata alla versione del %2: ora contiene %3.")
+                 .arg(displayName(args[0]), ListVersions::timeText(version),
+                      CountText::questions(result.records.size())));
     return Success;
 }

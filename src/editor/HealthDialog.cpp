@@ -1,5 +1,6 @@
 #include "HealthDialog.h"
 
+#include "CountText.h"
 #include "Dialogs.h"
 #include "FileOps.h"
 #include "ListError.h"
@@ -79,7 +80,7 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(340);
 
-    QString total = QStringLiteral("Totale: %1 domande.").arg(m_report.total);
+    QString total = QStringLiteral("Totale: %1.").arg(CountText::questions(m_report.total));
     if (m_report.outsideLevels > 0)
         total += QStringLiteral(" Difficoltà fuori da 1-15: %1.").arg(m_report.outsideLevels);
     m_total = new QLabel(total, this);

@@ -78,6 +78,12 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     m_refused = makeTable(
         {QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")}, this);
     m_summary = new QLabel(this);
+    m_summary->setWordWrap(true);
+    // Encoding, columns and blank rows: shown only when the reader said.
+    m_reading = new QLabel(this);
+    m_reading->setWordWrap(true);
+    m_reading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_reading->hide();
 
     m_import = new QPushButton(QStringLiteral("Importa"), this);
     m_cancel = new QPushButton(QStringLiteral("Annulla"), this);
@@ -90,6 +96,7 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(m_reading);
     layout->addWidget(new QLabel(QStringLiteral("Domande lette:"), this));
     layout->addWidget(m_preview, 3);
     layout->addWidget(new QLabel(QStringLiteral("Righe rifiutate:"), this));
@@ -120,14 +127,29 @@ bool ImportDialog::loadFile(const QString& path) {
                           Dialogs::Icon::Critical);
         return false;
     }
+    const Format chosen = QuestionFormat::fromPath(path).value_or(format());
+    std::swap(m_bytes, bytes);
+    ImportReport report = read(chosen);
+    // Nothing that reads as a question, in any row: no preview to choose
+    // from, whatever the format. A file with refused rows is shown instead,
+    // so that the author sees why.
+    if (report.questionsRead == 0 && report.refused.isEmpty()) {
+        std::swap(m_bytes, bytes);
+        m_dialogs.message(Title,
+                          QStringLiteral("Il file «%1» non contiene domande da importare. Nessuna "
+                                         "domanda è stata importata; la lista non è cambiata.")
+                              .arg(displayName(path)),
+                          Dialogs::Icon::Exclamation);
+        return false;
+    }
     m_path = path;
-    m_bytes = std::move(bytes);
     m_file->setText(path);
-    // Setting the format reads the file once; keep it to one reading.
-    const QSignalBlocker block(m_format);
-    if (const std::optional<Format> f = QuestionFormat::fromPath(path))
-        m_format->setCurrentIndex(m_format->findData(int(*f)));
-    refresh();
+    {
+        // The format is set without reading the file again.
+        const QSignalBlocker block(m_format);
+        m_format->setCurrentIndex(m_format->findData(int(chosen)));
+    }
+    showReport(report);
     return true;
 }
 
@@ -147,10 +169,18 @@ QList<QuestionRecord> ImportDialog::records() const {
     return result() == QDialog::Accepted ? m_report.questions : QList<QuestionRecord>{};
 }
 
+ImportReport ImportDialog::read(Format format) const {
+    return QuestionFormat::read(format, m_bytes, m_difficulty->value());
+}
+
 void ImportDialog::refresh() {
     if (m_path.isEmpty())
         return;
-    m_report = QuestionFormat::read(format(), m_bytes, m_difficulty->value());
+    showReport(read(format()));
+}
+
+void ImportDialog::showReport(const ImportReport& report) {
+    m_report = report;
 
     m_preview->setRowCount(0);
     m_preview->setRowCount(int(m_report.questions.size()));
@@ -172,10 +202,18 @@ void ImportDialog::refresh() {
         m_refused->setItem(row, 2, cell(r.reason));
     }
 
-    m_summary->setText(m_report.summary());
+    const QStringList reading = m_report.readingLines();
+    m_reading->setText(reading.join(QLatin1Char('\n')));
+    m_reading->setVisible(!reading.isEmpty());
+
     // A file that broke off (an unclosed quote) is refused whole, as on the
     // command line: the rows before the break are not all the file holds.
-    m_import->setEnabled(m_report.complete && !m_report.questions.isEmpty());
+    const bool importable = m_report.complete && !m_report.questions.isEmpty();
+    QString summary = m_report.summary();
+    if (!importable)
+        summary += QStringLiteral(" Nessuna domanda da importare: la lista non cambia.");
+    m_summary->setText(summary);
+    m_import->setEnabled(importable);
 }
 
 QList<QuestionRecord> ImportDialog::run(Dialogs& dialogs, QWidget* parent) {

@@ -18,8 +18,10 @@ class QSpinBox;
 class QTableWidget;
 
 // "Importa domande": a question file (CSV, Aiken or GIFT) read into a
-// preview of the questions accepted and the rows refused. It writes no list:
-// after "Importa" the caller appends records() to its list.
+// preview of the questions accepted and the rows refused, with how the file
+// was read (encoding, columns, blank rows skipped). It writes no list: after
+// "Importa" the caller appends records() to its list, and "Importa" stays
+// disabled while there is nothing to import.
 class ImportDialog : public QDialog {
     Q_OBJECT
 
@@ -30,7 +32,9 @@ public:
     // cancelled or the file could not be read (the reason has been shown).
     bool chooseFile();
     // Reads the file at path; the format follows its extension when it has
-    // a known one. False, with a message shown, when it cannot be read.
+    // a known one. False, with a message shown, when it cannot be read or
+    // holds no question at all (an empty file, a header alone): the dialog
+    // then keeps what it showed before.
     bool loadFile(const QString& path);
 
     void setFormat(QuestionFormat::Format format);
@@ -39,12 +43,16 @@ public:
     void setDifficulty(int difficulty);
 
     const ImportReport& report() const { return m_report; }
+    // Shows report as the preview: what reading the file ends with.
+    void showReport(const ImportReport& report);
     // The questions to import: those accepted, once "Importa" was pressed;
     // empty otherwise.
     QList<QuestionRecord> records() const;
 
     QTableWidget* previewTable() const { return m_preview; }
     QTableWidget* refusedTable() const { return m_refused; }
+    QLabel* readingLabel() const { return m_reading; }
+    QLabel* summaryLabel() const { return m_summary; }
     QPushButton* importButton() const { return m_import; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -54,6 +62,7 @@ public:
 
 private:
     void refresh();
+    ImportReport read(QuestionFormat::Format format) const;
 
     Dialogs& m_dialogs;
     QString m_path;
@@ -63,6 +72,7 @@ private:
     QLineEdit* m_file = nullptr;
     QComboBox* m_format = nullptr;
     QSpinBox* m_difficulty = nullptr;
+    QLabel* m_reading = nullptr;
     QLabel* m_summary = nullptr;
     QTableWidget* m_preview = nullptr;
     QTableWidget* m_refused = nullptr;

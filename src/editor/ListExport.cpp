@@ -1,5 +1,6 @@
 #include "ListExport.h"
 
+#include "CountText.h"
 #include "Dialogs.h"
 #include "FileOps.h"
 #include "ListError.h"
@@ -42,8 +43,9 @@ bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& list
         const QList<QuestionRecord> records = ListFile::read(scratch, listPath);
         writeQuestions(path, records);
         dialogs.message(Title,
-                        QStringLiteral("Domande esportate: %1, nel file %2.")
-                            .arg(records.size())
+                        CountText::count(records.size(),
+                                         QStringLiteral("Esportata %1 domanda nel file %2."),
+                                         QStringLiteral("Esportate %1 domande nel file %2."))
                             .arg(displayName(path)),
                         Dialogs::Icon::Information);
         return true;

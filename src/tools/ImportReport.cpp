@@ -1,5 +1,8 @@
 #include "ImportReport.h"
 
+#include "CountText.h"
+#include "CsvFormat.h"
+
 void ImportReport::fileNext(qsizetype row, const QuestionCheck::Scan& scanned) {
     ++questionsRead;
     const QList<QuestionCheck::Problem> problems =
@@ -36,11 +39,35 @@ QStringList ImportReport::refusedLines() const {
 }
 
 QString ImportReport::summary() const {
-    QString text = QStringLiteral("Domande lette: %1, accettate: %2, rifiutate: %3.")
-                       .arg(questionsRead)
-                       .arg(questions.size())
-                       .arg(refusedQuestions());
+    QString text =
+        questionsRead == 0
+            ? QStringLiteral("Nessuna domanda letta.")
+            : QStringLiteral("%1: %2, %3.")
+                  .arg(CountText::count(questionsRead, QStringLiteral("Letta %1 domanda"),
+                                        QStringLiteral("Lette %1 domande")),
+                       CountText::count(questions.size(), QStringLiteral("%1 accettata"),
+                                        QStringLiteral("%1 accettate")),
+                       CountText::count(refusedQuestions(), QStringLiteral("%1 rifiutata"),
+                                        QStringLiteral("%1 rifiutate")));
     if (!complete)
         text += QStringLiteral(" Il file non è stato letto fino alla fine.");
     return text;
+}
+
+QStringList ImportReport::readingLines() const {
+    QStringList lines;
+    if (!encoding.isEmpty())
+        lines.append(QStringLiteral("Codifica: %1").arg(encoding));
+    if (!columns.isEmpty()) {
+        // The header text of each column next to the field it was read into.
+        const QStringList fields = CsvFormat::header();
+        QStringList pairs;
+        for (qsizetype k = 0; k < columns.size() && k < fields.size(); ++k)
+            pairs.append(QStringLiteral("«%1» → %2").arg(columns[k], fields[k]));
+        lines.append(QStringLiteral("Colonne: %1").arg(pairs.join(QStringLiteral(", "))));
+    }
+    if (blankRowsSkipped > 0)
+        lines.append(CountText::count(blankRowsSkipped, QStringLiteral("%1 riga vuota tralasciata"),
+                                      QStringLiteral("%1 righe vuote tralasciate")));
+    return lines;
 }

@@ -51,8 +51,12 @@ public:
 
     // "Riga 4, Possibilità 2: La possibilità 2 è troppo lunga, ..." per problem.
     QStringList refusedLines() const;
-    // "Domande lette: 12, accettate: 10, rifiutate: 2."
+    // "Lette 12 domande: 10 accettate, 2 rifiutate."; "Nessuna domanda letta."
     QString summary() const;
+    // How the file was read, one line for each thing the reader filled in:
+    // "Codifica: UTF-8 con BOM", "Colonne: «Question» → Domanda, ...",
+    // "2 righe vuote tralasciate". Empty when the reader said nothing.
+    QStringList readingLines() const;
 
 private:
     qsizetype m_lastRefusedRow = -1;

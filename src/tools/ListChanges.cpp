@@ -1,6 +1,7 @@
 #include "ListChanges.h"
 
 #include "FileOps.h"
+#include "ListError.h"
 #include "ListFile.h"
 #include "ListLock.h"
 #include "ListVersions.h"
@@ -9,6 +10,12 @@ namespace ListChanges {
 
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
                               const QList<QuestionRecord>& records, const QString& command) {
+    // An import that found nothing must not leave an empty list, or a
+    // version, behind as if it had done something.
+    if (records.isEmpty())
+        throw ListError(QStringLiteral("Nessuna domanda da aggiungere: la lista «%1» non è stata "
+                                       "modificata.")
+                            .arg(displayName(path)));
     // Another editor or program never changes the list in between.
     const ListLock lock(path);
     requireRegularFile(path);

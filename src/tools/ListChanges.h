@@ -24,7 +24,8 @@ struct AppendOutcome {
 // there is no file at path. Throws ListError, with the file unchanged, when
 // another editor holds the list, the path is not a regular file, the list
 // does not read or a text cannot be written. The list as it was is kept as a
-// version named after command ("Importa da domande.csv").
+// version named after command ("Importa da domande.csv"). Nothing to append
+// is refused the same way: no list is created and none is changed.
 AppendOutcome appendQuestions(const ScratchDir& scratch, const QString& path,
                               const QList<QuestionRecord>& records, const QString& command = {});
 

@@ -5,9 +5,9 @@
 //  - every question accepted has whole numbers in range, no control
 //    character or line break, no double quote, and only characters a list
 //    can hold;
-//  - the accepted questions written as CSV read back as the same questions
-//    (those whose answers stay short: a double quote became two apostrophes,
-//    which may make an answer longer than an import takes).
+//  - the accepted questions written as CSV, and as GIFT, read back as the
+//    same questions (those whose answers stay short: a double quote became
+//    two apostrophes, which may make an answer longer than an import takes).
 
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
@@ -51,6 +51,10 @@ void check(QuestionFormat::Format format, const QByteArray& input) {
     const ImportReport again = QuestionFormat::read(QuestionFormat::Format::Csv, csv);
     if (!again.allAccepted() || again.questions != shortAnswers)
         failure("accepted questions written as CSV read back otherwise", input);
+    const QByteArray gift = QuestionFormat::write(QuestionFormat::Format::Gift, shortAnswers);
+    const ImportReport giftAgain = QuestionFormat::read(QuestionFormat::Format::Gift, gift);
+    if (!giftAgain.allAccepted() || giftAgain.questions != shortAnswers)
+        failure("accepted questions written as GIFT read back otherwise", input);
 }
 
 } // namespace

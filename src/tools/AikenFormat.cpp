@@ -32,6 +32,12 @@ QStringView skipSpaces(QStringView s) {
     return s;
 }
 
+// Whether line is a line "ANSWER: ...", which ends a question.
+bool isAnswerLine(QStringView line) {
+    return line.startsWith(u"ANSWER", Qt::CaseInsensitive) &&
+           skipSpaces(line.sliced(6)).startsWith(u':');
+}
+
 // X of a line "ANSWER: X" (any case, spaces around the colon and at the
 // end; X may be empty), or nothing for any other line.
 std::optional<QStringView> answerValue(QStringView line) {
@@ -88,12 +94,14 @@ QByteArray write(std::span<const QuestionRecord> records) {
 namespace {
 
 // Reads the questions of text into report; its lines count from 1.
-void readQuestions(const QString& text, int difficulty, ImportReport& report) {
+void readQuestions(QString text, int difficulty, ImportReport& report) {
+    // Lines end with LF, CR LF or CR alone.
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     // Views of the lines: no copy of the text per line.
-    QList<QStringView> lines = QStringView(text).split(u'\n');
-    for (QStringView& line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
     // A question takes six lines at least: the lists are not grown and moved
     // step by step. (Only a hint: a refused block may be shorter.)
     report.questions.reserve(lines.size() / 6 + 1);
@@ -105,9 +113,13 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report) {
             ++i;
             continue;
         }
-        const qsizetype start = i;
+        // A question ends with its "ANSWER:" line or at a blank line,
+        // whichever comes first: not every file leaves a blank line
+        // between questions. Its first line is always its text.
+        const qsizetype start = i++;
         while (i < lines.size() && !isBlank(lines[i]))
-            ++i;
+            if (isAnswerLine(lines[i++]))
+                break;
         const QStringView* block = lines.constData() + start;
         const qsizetype size = i - start;
         const qsizetype row = start + 1;
@@ -151,11 +163,17 @@ void readQuestions(const QString& text, int difficulty, ImportReport& report) {
             texts[0] = joined;
         }
         for (int k = 0; k < 4; ++k) {
-            // "A. text": the one space after the mark is layout, the rest is text.
-            QStringView option = options[k].sliced(2);
-            if (option.startsWith(u' '))
-                option = option.sliced(1);
-            texts[std::size_t(k) + 1] = option;
+            // "A. text": the one space after the mark is layout, the rest is
+            // text. With a tab among them (which no text holds), all the
+            // spaces and tabs before the text are layout.
+            const QStringView option = options[k].sliced(2);
+            qsizetype layout = 0;
+            bool tab = false;
+            for (; layout < option.size() && (option[layout] == u' ' || option[layout] == u'\t');
+                 ++layout)
+                tab = tab || option[layout] == u'\t';
+            texts[std::size_t(k) + 1] =
+                option.sliced(tab ? layout : std::min<qsizetype>(layout, 1));
         }
         QuestionRecord& r = report.nextQuestion();
         RecordTexts::assign(r, texts);

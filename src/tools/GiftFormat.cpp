@@ -1,5 +1,6 @@
 #include "GiftFormat.h"
 
+#include "HtmlText.h"
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
@@ -101,6 +102,211 @@ std::optional<QStringView> difficultyValue(QStringView comment) {
     return s.first(end);
 }
 
+// The format markers of other tools' texts.
+constexpr QStringView Markers[] = {u"[html]", u"[markdown]", u"[plain]", u"[moodle]"};
+constexpr QStringView PlainMarker = u"[plain]";
+
+// The length of a format marker at the start of text, with the spaces
+// before it, or 0 when it starts with none; html says whether it is
+// "[html]".
+qsizetype markerLength(QStringView text, bool* html = nullptr) {
+    qsizetype k = 0;
+    while (k < text.size() && isLayoutSpace(text[k]))
+        ++k;
+    if (k == text.size() || text[k] != u'[')
+        return 0;
+    for (QStringView marker : Markers)
+        if (text.sliced(k).startsWith(marker, Qt::CaseInsensitive)) {
+            if (html)
+                *html = marker == Markers[0];
+            return k + marker.size();
+        }
+    return 0;
+}
+
+// The weight of an answer, "%50%" or any other number (a minus allowed),
+// at its start after spaces; empty when it has none.
+QStringView weight(QStringView answer) {
+    const qsizetype n = answer.size();
+    qsizetype k = 0;
+    while (k < n && isLayoutSpace(answer[k]))
+        ++k;
+    if (k == n || answer[k] != u'%')
+        return {};
+    const qsizetype start = k++;
+    while (k < n && answer[k] == u'-')
+        ++k;
+    qsizetype digits = 0;
+    for (; k < n &&
+           ((answer[k] >= u'0' && answer[k] <= u'9') || answer[k] == u'.' || answer[k] == u',');
+         ++k)
+        digits += answer[k] != u'.' && answer[k] != u',';
+    if (digits == 0 || k == n || answer[k] != u'%')
+        return {};
+    return answer.sliced(start, k + 1 - start);
+}
+
+// Whether a reader would take the start of a text for something else: a
+// format marker; in an answer a weight; in a question a category, a comment
+// line, or (spaces alone) a blank line. After "[plain]" it is text to every
+// reader, ours included.
+bool needsPlainMarker(QStringView text, bool answer) {
+    qsizetype k = 0;
+    while (k < text.size() && text[k].isSpace())
+        ++k;
+    if (k == text.size())
+        return !answer && k > 0;
+    const QStringView rest = text.sliced(k);
+    switch (rest.front().unicode()) {
+    case u'[':
+        return markerLength(rest) > 0;
+    case u'%':
+        return answer;
+    case u'/':
+        return !answer && rest.startsWith(u"//");
+    case u'$':
+        return !answer && rest.startsWith(u"$CATEGORY", Qt::CaseInsensitive);
+    default:
+        return false;
+    }
+}
+
+// Where the title "::title::" at the start of a question ends (after its
+// closing colons), or 0 when it has none.
+qsizetype titleEnd(QStringView raw) {
+    if (!raw.startsWith(u"::"))
+        return 0;
+    for (qsizetype k = 2; k + 1 < raw.size(); ++k) {
+        if (raw[k] == u'\\') {
+            ++k;
+            continue;
+        }
+        if (raw[k] == u':' && raw[k + 1] == u':')
+            return k + 2;
+    }
+    return 0;
+}
+
+QString unescaped(QStringView raw) {
+    QString out(raw.size(), Qt::Uninitialized);
+    out.truncate(unescapeInto(raw, out.data()) - out.constData());
+    return out;
+}
+
+// How a refusal names a question: its title, or else its first words, as
+// they read; empty for a question of no text.
+QString questionName(QStringView raw) {
+    const qsizetype title = titleEnd(raw);
+    if (title > 0) {
+        const QString name = unescaped(raw.sliced(2, title - 4)).simplified();
+        if (!name.isEmpty())
+            return name;
+    }
+    QStringView body = raw.sliced(title);
+    while (!body.isEmpty() && body.front().isSpace())
+        body = body.sliced(1);
+    bool html = false;
+    body = body.sliced(markerLength(body, &html));
+    QString words = unescaped(body);
+    if (html)
+        words = HtmlText::toPlainText(words);
+    words = words.simplified();
+    // At most eight words and fifty characters.
+    constexpr qsizetype MaxWords = 8;
+    constexpr qsizetype MaxSize = 50;
+    const QStringList list = words.split(QLatin1Char(' '));
+    QString name;
+    for (qsizetype k = 0; k < list.size() && k < MaxWords; ++k) {
+        const QString longer = name.isEmpty() ? list[k] : name + QLatin1Char(' ') + list[k];
+        if (longer.size() > MaxSize) {
+            if (name.isEmpty())
+                name = list[k].left(MaxSize);
+            break;
+        }
+        name = longer;
+    }
+    return name.size() < words.size() ? name + QChar(0x2026) : name;
+}
+
+// "la domanda «name»", or "la domanda senza testo".
+QString subject(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("la domanda senza testo")
+                          : QStringLiteral("la domanda «%1»").arg(name);
+}
+
+QString capitalised(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+const QString& fourAnswers() {
+    static const QString text =
+        QStringLiteral("servono esattamente quattro risposte, una sola segnata con «=».");
+    return text;
+}
+
+struct Answer {
+    QChar mark;      // '=' or '~'
+    qsizetype start; // its text in the file
+    qsizetype end;
+};
+
+// The kind of a question that is not multiple choice, as other tools call
+// it; empty for multiple choice. inside is the text between the braces.
+QString kindOf(const QString& text, QStringView inside, std::span<const Answer> answers, bool stray,
+               bool trailing) {
+    const QStringView body = inside.trimmed();
+    if (body.isEmpty())
+        return QStringLiteral("saggio/aperta");
+    if (body.front() == u'#')
+        return QStringLiteral("numerica");
+    const QStringView head = body.first(findAny<u'#'>(body, 0)).trimmed();
+    for (QStringView word : {u"T", u"F", u"TRUE", u"FALSE"})
+        if (head.compare(word, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("vero/falso");
+    if (trailing)
+        return QStringLiteral("parola mancante");
+    const bool wrongAnswers =
+        std::any_of(answers.begin(), answers.end(), [](const Answer& a) { return a.mark == u'~'; });
+    if (!answers.empty() && !wrongAnswers) {
+        const bool pairs = std::any_of(answers.begin(), answers.end(), [&](const Answer& a) {
+            return QStringView(text).sliced(a.start, a.end - a.start).contains(u"->");
+        });
+        return pairs ? QStringLiteral("corrispondenza") : QStringLiteral("risposta breve");
+    }
+    if (stray)
+        return QStringLiteral("non riconosciuto");
+    return {};
+}
+
+// Why a question read whole is refused.
+QString refusal(const QString& text, QStringView questionRaw, QStringView inside,
+                std::span<const Answer> answers, bool stray, bool trailing, QStringView weighted) {
+    const QString who = capitalised(subject(questionName(questionRaw)));
+    const QString kind = kindOf(text, inside, answers, stray, trailing);
+    if (!kind.isEmpty())
+        return QStringLiteral("%1 (tipo: %2) non è a scelta multipla: %3")
+            .arg(who, kind, fourAnswers());
+    if (!weighted.isEmpty())
+        return QStringLiteral("%1 ha una risposta con punteggio parziale («%2»), che una lista "
+                              "non può tenere: %3")
+            .arg(who, weighted, fourAnswers());
+    if (answers.size() != 4)
+        return QStringLiteral("%1 (tipo: scelta multipla) ha %2: %3")
+            .arg(who,
+                 answers.size() == 1 ? QStringLiteral("una sola risposta")
+                                     : QStringLiteral("%1 risposte").arg(answers.size()),
+                 fourAnswers());
+    const auto correct = std::count_if(answers.begin(), answers.end(),
+                                       [](const Answer& a) { return a.mark == u'='; });
+    return QStringLiteral("%1 (tipo: scelta multipla) %2: %3")
+        .arg(who,
+             correct == 0 ? QStringLiteral("non ha nessuna risposta segnata con «=»")
+                          : QStringLiteral("ha %1 risposte segnate con «=»").arg(correct),
+             fourAnswers());
+}
+
 struct Parser {
     const QString& text;
     ImportReport& report;
@@ -154,6 +360,7 @@ struct Parser {
     bool question() {
         const qsizetype row = line;
         const double difficulty = hasPending ? pending : double(defaultDifficulty);
+        const bool noDifficulty = !hasPending && defaultDifficulty == 0;
         hasPending = false;
 
         const qsizetype qStart = pos;
@@ -171,24 +378,20 @@ struct Parser {
             // A line feed.
             ++line;
             if (blankFrom(i + 1)) {
-                report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
+                refuseDescription(row, QStringView(text).sliced(qStart, i - qStart));
                 pos = i + 1;
                 return true;
             }
         }
         if (i >= text.size()) {
-            report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe."));
+            refuseDescription(row, QStringView(text).sliced(qStart));
             pos = text.size();
             return true;
         }
         QStringView questionRaw = QStringView(text).sliced(qStart, i - qStart);
+        const qsizetype open = i;
         ++i; // '{'
 
-        struct Answer {
-            QChar mark;
-            qsizetype start;
-            qsizetype end;
-        };
         QVarLengthArray<Answer, 8> answers; // on the stack for a usual question
         bool stray = false;
         bool inFeedback = false;
@@ -230,6 +433,7 @@ struct Parser {
         }
         if (!answers.isEmpty() && !inFeedback)
             answers.back().end = i;
+        const QStringView inside = QStringView(text).sliced(open + 1, i - open - 1);
         ++i; // '}'
         const qsizetype end = lineEnd(i);
         const bool trailing = !QStringView(text).sliced(i, end - i).trimmed().isEmpty();
@@ -237,32 +441,28 @@ struct Parser {
         ++line;
 
         int correctCount = 0;
-        for (const Answer& a : answers)
+        QStringView weighted; // a weight: partial credit, which a list cannot give
+        for (const Answer& a : answers) {
             correctCount += a.mark == u'=';
-        if (stray || trailing || answers.size() != 4 || correctCount != 1) {
-            report.refuseRow(row, QStringLiteral("Servono esattamente quattro risposte, una sola "
-                                                 "segnata con «=»."));
+            if (weighted.isEmpty())
+                weighted = weight(QStringView(text).sliced(a.start, a.end - a.start));
+        }
+        if (stray || trailing || answers.size() != 4 || correctCount != 1 || !weighted.isEmpty()) {
+            report.refuseRow(
+                row, refusal(text, questionRaw, inside, answers, stray, trailing, weighted));
             return true;
         }
+        const QStringView wholeQuestion = questionRaw;
 
         // "::title::" before the question is dropped with the spaces after it.
-        if (questionRaw.startsWith(u"::")) {
-            for (qsizetype k = 2; k + 1 < questionRaw.size(); ++k) {
-                if (questionRaw[k] == u'\\') {
-                    ++k;
-                    continue;
-                }
-                if (questionRaw[k] == u':' && questionRaw[k + 1] == u':') {
-                    questionRaw = questionRaw.sliced(k + 2);
-                    while (!questionRaw.isEmpty() && questionRaw.front().isSpace())
-                        questionRaw = questionRaw.sliced(1);
-                    break;
-                }
-            }
+        if (const qsizetype title = titleEnd(questionRaw); title > 0) {
+            questionRaw = questionRaw.sliced(title);
+            while (!questionRaw.isEmpty() && questionRaw.front().isSpace())
+                questionRaw = questionRaw.sliced(1);
         }
 
         // The five texts unescaped straight into the question's room
-        // (never longer than escaped).
+        // (never longer than escaped), each without its format marker.
         std::array<QStringView, 5> raw{trimLayoutEnd(questionRaw)};
         QuestionRecord& r = report.nextQuestion();
         for (int k = 0; k < 4; ++k) {
@@ -272,6 +472,9 @@ struct Parser {
             if (a.mark == u'=')
                 r.correct = k + 1;
         }
+        std::array<bool, 5> html{};
+        for (std::size_t k = 0; k < 5; ++k)
+            raw[k] = raw[k].sliced(markerLength(raw[k], &html[k]));
         std::array<qsizetype, 5> sizes{};
         for (std::size_t k = 0; k < 5; ++k)
             sizes[k] = raw[k].size();
@@ -282,10 +485,31 @@ struct Parser {
             if (at[k]) {
                 QChar* const dst = reinterpret_cast<QChar*>(at[k]);
                 texts[k]->truncate(unescapeInto(raw[k], dst) - dst);
+                if (html[k])
+                    *texts[k] = HtmlText::toPlainText(*texts[k]);
             }
         r.difficulty = difficulty;
+        const qsizetype problemsBefore = report.refused.size();
         report.fileNext(row, QuestionCheck::scan(r));
+        if (!noDifficulty || report.refused.size() == problemsBefore)
+            return true;
+        // No difficulty at all: say how to give one.
+        for (qsizetype k = problemsBefore; k < report.refused.size(); ++k)
+            if (report.refused[k].field ==
+                QuestionCheck::fieldName(QuestionCheck::Field::Difficulty))
+                report.refused[k].reason =
+                    QStringLiteral("%1 non ha una difficoltà: indicarla con --difficulty N sulla "
+                                   "riga di comando o con una riga «// difficoltà: N» prima "
+                                   "della domanda.")
+                        .arg(capitalised(subject(questionName(wholeQuestion))));
         return true;
+    }
+
+    // Text without answers in braces: a description to other tools.
+    void refuseDescription(qsizetype row, QStringView raw) {
+        report.refuseRow(row, QStringLiteral("Mancano le risposte tra parentesi graffe: %1 (tipo: "
+                                             "descrizione) non è a scelta multipla.")
+                                  .arg(subject(questionName(raw.trimmed()))));
     }
 };
 
@@ -344,20 +568,28 @@ QByteArray write(std::span<const QuestionRecord> records) {
         out.append('\n');
         const QString question = escape(QuestionCheck::joinLines(r.question));
         std::array<QString, 4> answers;
-        qsizetype room = 3 * question.size() + 3 + 4 * 2;
+        qsizetype room = 3 * question.size() + 3 + 4 * 2 + 5 * PlainMarker.size();
         for (int k = 0; k < 4; ++k) {
             answers[std::size_t(k)] = escape(QuestionCheck::joinLines(r.answers[std::size_t(k)]));
             room += 3 * answers[std::size_t(k)].size();
         }
+        // A text that starts as a reader would take for a marker, a weight,
+        // a category, a comment or a blank line is written after "[plain]".
+        // (The marks that decide it are never escaped.)
+        const auto writeText = [](char* dst, const QString& escaped, bool answer) {
+            if (needsPlainMarker(escaped, answer))
+                dst = QuestionFormat::writeUtf8(dst, PlainMarker);
+            return QuestionFormat::writeUtf8(dst, escaped);
+        };
         // The texts of a record in one go: one resize, one truncation.
         char* dst = QuestionFormat::appendRoom(out, room);
-        dst = QuestionFormat::writeUtf8(dst, question);
+        dst = writeText(dst, question, false);
         *dst++ = '\n';
         *dst++ = '{';
         *dst++ = '\n';
         for (int k = 0; k < 4; ++k) {
             *dst++ = r.correct == k + 1 ? '=' : '~';
-            dst = QuestionFormat::writeUtf8(dst, answers[std::size_t(k)]);
+            dst = writeText(dst, answers[std::size_t(k)], true);
             *dst++ = '\n';
         }
         out.truncate(dst - out.constData());

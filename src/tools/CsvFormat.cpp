@@ -94,7 +94,7 @@ struct Collector {
     qsizetype fields = 0;                    // fields of the row so far
     qsizetype lastFilled = -1;               // the last of them that is not empty
     // Each field on its own, as QString::fromUtf8 decodes it (a leading BOM
-    // dropped, a bad sequence a replacement character).
+    // dropped); TextEncoding has made sure the whole text is valid.
     QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     qsizetype row = 0;
     bool first = true;
@@ -189,6 +189,27 @@ struct Collector {
     }
 };
 
+// The row of the byte at offset as the parser counts rows: line ends inside
+// quotes belong to a field, and lines without a single byte are no row.
+qsizetype rowOf(QByteArrayView text, qsizetype offset) {
+    qsizetype rows = 0;
+    bool quoted = false, content = false;
+    const qsizetype end = std::clamp<qsizetype>(offset, 0, text.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+            content = true;
+        } else if (!quoted && (c == '\r' || c == '\n')) {
+            rows += content;
+            content = false;
+        } else {
+            content = true;
+        }
+    }
+    return rows + 1;
+}
+
 // Spaces and tabs at either end of a field belong to the text: nothing is a
 // space to the parser.
 int neverSpace(unsigned char) {
@@ -278,20 +299,23 @@ QByteArray writeTable(const QList<QStringList>& rows, char delimiter) {
 
 ImportReport read(const QByteArray& bytes) {
     ImportReport report;
-    const TextEncoding::Body body = TextEncoding::detect(bytes);
+    const TextEncoding::Body body = TextEncoding::open(bytes, report, rowOf);
+    if (!body.ok())
+        return report;
+    const QByteArrayView text = body.bytes();
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
         report.stopAt(1, QStringLiteral("Memoria insufficiente per leggere il file."));
         return report;
     }
     const auto freeParser = qScopeGuard([&parser] { csv_free(&parser); });
-    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(body.bytes)));
+    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(text)));
     csv_set_space_func(&parser, neverSpace);
     // Room for a question a line (a row is at least one line), counted in the
     // first megabyte and reckoned for the whole; never more than a question
     // per 32 bytes, whatever the file holds.
-    const qsizetype whole = body.bytes.size();
-    const QByteArrayView sample = body.bytes.first(std::min<qsizetype>(whole, 1 << 20));
+    const qsizetype whole = text.size();
+    const QByteArrayView sample = text.first(std::min<qsizetype>(whole, 1 << 20));
     const double linesPerByte =
         double(sample.count('\n') + 1) / double(std::max<qsizetype>(sample.size(), 1));
     const qsizetype rows =
@@ -300,7 +324,7 @@ ImportReport read(const QByteArray& bytes) {
     report.rows.reserve(rows);
 
     Collector collector(body.encoding, &report);
-    const bool parsed = csv_parse(&parser, body.bytes.data(), size_t(whole), Collector::onField,
+    const bool parsed = csv_parse(&parser, text.data(), size_t(whole), Collector::onField,
                                   Collector::onRow, &collector) == size_t(whole) &&
                         csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
     if (!parsed)

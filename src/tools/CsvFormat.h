@@ -26,7 +26,7 @@ QByteArray write(std::span<const QuestionRecord> records, char delimiter = ';');
 QByteArray writeTable(const QList<QStringList>& rows, char delimiter = ';');
 
 // Reads rows written by a spreadsheet or by write(): the delimiter (';', ','
-// or tab), the encoding (UTF-8 with or without BOM, otherwise Windows-1252)
+// or tab), the encoding (TextEncoding: refused when not wholly one)
 // and a header row are detected. Rows are counted from 1, the header
 // included; every question passes QuestionCheck.
 ImportReport read(const QByteArray& bytes);

@@ -26,9 +26,13 @@ QByteArray write(std::span<const QuestionRecord> records, char delimiter = ';');
 QByteArray writeTable(const QList<QStringList>& rows, char delimiter = ';');
 
 // Reads rows written by a spreadsheet or by write(): the delimiter (';', ','
-// or tab), the encoding (TextEncoding: refused when not wholly one)
-// and a header row are detected. Rows are counted from 1, the header
-// included; every question passes QuestionCheck.
+// or tab), the encoding (TextEncoding) and a header row are detected. A
+// header maps the columns by their names, in any order, Italian or English,
+// whatever their case, accents and spaces; a header that lacks a column,
+// repeats one or has one we do not know stops the import, naming them.
+// Without a header the columns are taken in the order above. Rows whose
+// cells are all empty are skipped and counted. Rows are counted from 1, the
+// header and the blank rows included; every question passes QuestionCheck.
 ImportReport read(const QByteArray& bytes);
 
 } // namespace CsvFormat

@@ -209,7 +209,7 @@ private Q_SLOTS:
                           "\xEF\xBB\xBF"
                           "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
                           "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
-                          "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
+                          "\"a\";\"b\";\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
     }
 
     void utf8AsQtWritesIt_data() {

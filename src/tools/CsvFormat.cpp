@@ -56,8 +56,12 @@ qsizetype fieldRoom(QStringView text) {
     return 3 * text.size() + 2;
 }
 
-char* writeField(char* dst, QStringView text, char delimiter) {
-    const Quoting q = quoting(text, char16_t(uchar(delimiter)));
+// always: the field goes in quotes whatever it holds. A spreadsheet told to
+// take quoted fields as text then keeps "007", "1/2", "TRUE" or "=SUM(A1)"
+// as the texts they are, not a number, a date, a truth value or a formula.
+char* writeField(char* dst, QStringView text, char delimiter, bool always = false) {
+    const Quoting q =
+        always ? Quoting{true, text.contains(u'"')} : quoting(text, char16_t(uchar(delimiter)));
     if (!q.around)
         return QuestionFormat::writeUtf8(dst, text);
     *dst++ = '"';
@@ -420,10 +424,10 @@ QByteArray write(std::span<const QuestionRecord> records, char delimiter) {
         for (const QString& answer : r.answers)
             room += fieldRoom(answer);
         char* dst = QuestionFormat::appendRoom(out, room);
-        dst = writeField(dst, r.question, delimiter);
+        dst = writeField(dst, r.question, delimiter, true);
         for (const QString& answer : r.answers) {
             *dst++ = delimiter;
-            dst = writeField(dst, answer, delimiter);
+            dst = writeField(dst, answer, delimiter, true);
         }
         *dst++ = delimiter;
         dst = ListText::writeNumber(dst, r.correct);

@@ -17,12 +17,13 @@ namespace CsvFormat {
 // The header row of an export.
 QStringList header();
 
-// UTF-8 with a byte order mark, a header row, CR LF after every row; a field
-// is quoted (RFC 4180) when it holds the delimiter, a double quote, a line
-// break, or spaces at either end.
+// UTF-8 with a byte order mark, the header row, CR LF after every row. Every
+// text of a question is quoted (RFC 4180), the numbers are not; a header
+// name is quoted only when it has to be.
 QByteArray write(std::span<const QuestionRecord> records, char delimiter = ';');
 
-// Any table of texts in the same form (a report, for instance).
+// Any table of texts, each field quoted only when it has to be (a report,
+// for instance).
 QByteArray writeTable(const QList<QStringList>& rows, char delimiter = ';');
 
 // Reads rows written by a spreadsheet or by write(): the delimiter (';', ','

@@ -242,7 +242,7 @@ private Q_SLOTS:
                           "\xEF\xBB\xBF"
                           "Domanda;Possibilit\xC3\xA0 1;Possibilit\xC3\xA0 2;Possibilit\xC3\xA0 3;"
                           "Possibilit\xC3\xA0 4;Risposta corretta;Difficolt\xC3\xA0\r\n"
-                          "a;b;\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
+                          "\"a\";\"b\";\"c;d\";\"e\"\"f\";\" g\";1;2\r\n"));
     }
 
     void utf8AsQtWritesIt_data() {
@@ -415,13 +415,15 @@ private Q_SLOTS:
 
     // Each field decoded as QString::fromUtf8 decodes it, then checked as
     // any other question: in every text position, in files that are UTF-8
-    // by their byte order mark (bad sequences and all) or by their bytes.
+    // by their byte order mark or by their bytes. A bad sequence in a file
+    // that says it is UTF-8 refuses the file at its row.
     void fieldsDecodeAsQtDoes() {
         QFETCH(QByteArray, field);
         QByteArray quoted = field;
         quoted.replace('"', "\"\"");
+        const bool valid = QByteArrayView(field).isValidUtf8();
         for (const bool bom : {true, false}) {
-            if (!bom && !QByteArrayView(field).isValidUtf8())
+            if (!bom && !valid)
                 continue;
             QByteArray csv = bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
             ImportReport expected;
@@ -437,6 +439,13 @@ private Q_SLOTS:
                 addQuestion(expected, k + 1, r);
             }
             const ImportReport report = CsvFormat::read(csv);
+            if (!valid) {
+                QVERIFY(!report.complete);
+                QVERIFY(report.questions.isEmpty());
+                QCOMPARE(report.refused.size(), 1);
+                QCOMPARE(report.refused[0].row, 1);
+                continue;
+            }
             QVERIFY2(sameReport(report, expected), bom ? "with BOM" : "without BOM");
         }
     }

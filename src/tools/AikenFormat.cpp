@@ -187,8 +187,9 @@ void readQuestions(QString text, int difficulty, ImportReport& report) {
 
 ImportReport read(const QByteArray& bytes, int difficulty) {
     ImportReport report;
-    const TextEncoding::Body body = TextEncoding::detect(bytes);
-    readQuestions(TextEncoding::decode(body.bytes, body.encoding), difficulty, report);
+    const TextEncoding::Body body = TextEncoding::open(bytes, report);
+    if (body.ok())
+        readQuestions(TextEncoding::decode(body.bytes(), body.encoding), difficulty, report);
     return report;
 }
 

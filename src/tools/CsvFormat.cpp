@@ -6,6 +6,7 @@
 #include "QuestionFormat.h"
 #include "TextEncoding.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
 
 namespace CsvFormat {
@@ -54,8 +56,12 @@ qsizetype fieldRoom(QStringView text) {
     return 3 * text.size() + 2;
 }
 
-char* writeField(char* dst, QStringView text, char delimiter) {
-    const Quoting q = quoting(text, char16_t(uchar(delimiter)));
+// always: the field goes in quotes whatever it holds. A spreadsheet told to
+// take quoted fields as text then keeps "007", "1/2", "TRUE" or "=SUM(A1)"
+// as the texts they are, not a number, a date, a truth value or a formula.
+char* writeField(char* dst, QStringView text, char delimiter, bool always = false) {
+    const Quoting q =
+        always ? Quoting{true, text.contains(u'"')} : quoting(text, char16_t(uchar(delimiter)));
     if (!q.around)
         return QuestionFormat::writeUtf8(dst, text);
     *dst++ = '"';
@@ -83,6 +89,55 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter) {
     out.append("\r\n");
 }
 
+// The key of a header text: letters and digits only, without accents, in
+// lower case ("Possibilità 1", "POSSIBILITA' 1" and "possibilita1" are one).
+QString headerKey(QStringView name) {
+    const QString decomposed = name.toString().normalized(QString::NormalizationForm_D);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.isLetterOrNumber())
+            key += c.toLower();
+    return key;
+}
+
+// The field (0 the question, 1 to 4 the answers, 5 the correct answer, 6
+// the difficulty) that a header key names, in Italian or English; -1 for
+// none.
+int fieldOfHeader(const QString& key) {
+    static const QHash<QString, int> fields = [] {
+        QHash<QString, int> h;
+        const auto add = [&h](std::initializer_list<const char*> names, int field,
+                              const QString& suffix = {}) {
+            for (const char* name : names)
+                h.insert(QLatin1String(name) + suffix, field);
+        };
+        add({"domanda", "testo", "testodomanda", "testodelladomanda", "question", "questiontext",
+             "text"},
+            0);
+        for (int k = 1; k <= 4; ++k)
+            for (const QString& suffix :
+                 {QString::number(k), QString(QChar(char16_t(u'a' + k - 1)))})
+                add({"possibilita", "risposta", "opzione", "scelta", "alternativa", "answer",
+                     "option", "choice"},
+                    k, suffix);
+        add({"rispostacorretta", "rispostaesatta", "rispostagiusta", "corretta", "esatta", "giusta",
+             "soluzione", "correct", "correctanswer", "rightanswer", "solution"},
+            5);
+        add({"difficolta", "livello", "livellodidifficolta", "difficulty", "level"}, 6);
+        return h;
+    }();
+    return fields.value(key, -1);
+}
+
+// "«a», «b»"
+QString quotedList(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(QStringLiteral("«%1»").arg(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
 // Collects the fields of each row as the parser hands them over: their bytes
 // one after another in a buffer that every row reuses, decoded once the row
 // is whole.
@@ -93,11 +148,16 @@ struct Collector {
     std::array<std::size_t, Columns> ends{}; // where each of them ends in bytes
     qsizetype fields = 0;                    // fields of the row so far
     qsizetype lastFilled = -1;               // the last of them that is not empty
+    // The column of the row read into each field: set by a header, else in
+    // their order.
+    std::array<qsizetype, Columns> column{0, 1, 2, 3, 4, 5, 6};
+    QByteArrayList firstCells; // every cell of the first row that is not blank
     // Each field on its own, as QString::fromUtf8 decodes it (a leading BOM
-    // dropped, a bad sequence a replacement character).
+    // dropped); TextEncoding has made sure the whole text is valid.
     QStringDecoder utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     qsizetype row = 0;
-    bool first = true;
+    bool first = true;    // no row with a filled cell yet
+    bool stopped = false; // the header was refused: nothing more is read
 
     Collector(TextEncoding::Encoding e, ImportReport* r) : encoding(e), report(r) {}
 
@@ -107,6 +167,10 @@ struct Collector {
     static void onRow(int, void* self) { static_cast<Collector*>(self)->endRow(); }
 
     void addField(const char* data, size_t length) {
+        if (stopped)
+            return;
+        if (first)
+            firstCells.append(QByteArray(data, qsizetype(length)));
         if (length > 0)
             lastFilled = fields;
         if (fields < Columns) {
@@ -158,36 +222,143 @@ struct Collector {
         return utf8.decode(field);
     }
 
+    QByteArrayView cell(int k) const { return field(column[std::size_t(k)]); }
+
     void fill(QuestionRecord& r) {
-        r.question = text(field(0));
+        r.question = text(cell(0));
         for (int k = 0; k < 4; ++k)
-            r.answers[std::size_t(k)] = text(field(k + 1));
-        r.correct = number(field(5));
-        r.difficulty = number(field(6));
+            r.answers[std::size_t(k)] = text(cell(k + 1));
+        r.correct = number(cell(5));
+        r.difficulty = number(cell(6));
+    }
+
+    // Spreadsheets pad rows with empty cells at the right.
+    qsizetype count() const {
+        return fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
+    }
+
+    // The first row is a header when it names two columns we know, or when
+    // the cells of the numbers hold no digit.
+    bool isHeader() const {
+        int known = 0;
+        for (const QByteArray& c : firstCells)
+            known += fieldOfHeader(headerKey(TextEncoding::decode(c, encoding))) >= 0;
+        const qsizetype n = count();
+        return known >= 2 || (n >= 6 && !hasDigit(field(5)) && (n < 7 || !hasDigit(field(6))));
+    }
+
+    // Maps the columns by the names of the header, in any order; a header
+    // that lacks a column, repeats one or has one we do not know stops the
+    // import, naming them.
+    void takeHeader() {
+        QStringList names;
+        for (const QByteArray& c : firstCells)
+            names.append(TextEncoding::decode(c, encoding).trimmed());
+        while (!names.isEmpty() && names.back().isEmpty())
+            names.removeLast();
+        std::array<qsizetype, Columns> at;
+        at.fill(-1);
+        QStringList unknown, repeated, missing;
+        for (qsizetype j = 0; j < names.size(); ++j) {
+            const int f = fieldOfHeader(headerKey(names[j]));
+            if (f < 0)
+                unknown.append(names[j].isEmpty()
+                                   ? QStringLiteral("colonna %1 senza nome").arg(j + 1)
+                                   : names[j]);
+            else if (at[std::size_t(f)] >= 0)
+                repeated.append(names[j]);
+            else
+                at[std::size_t(f)] = j;
+        }
+        const QStringList fieldNames = header();
+        for (int f = 0; f < Columns; ++f)
+            if (at[std::size_t(f)] < 0)
+                missing.append(fieldNames[f]);
+        if (unknown.isEmpty() && repeated.isEmpty() && missing.isEmpty()) {
+            report->headerSkipped = true;
+            for (int f = 0; f < Columns; ++f) {
+                column[std::size_t(f)] = at[std::size_t(f)];
+                report->columns.append(names[at[std::size_t(f)]]);
+            }
+            return;
+        }
+        QStringList parts;
+        if (!unknown.isEmpty())
+            parts.append((unknown.size() == 1 ? QStringLiteral("colonna sconosciuta %1")
+                                              : QStringLiteral("colonne sconosciute %1"))
+                             .arg(quotedList(unknown)));
+        if (!missing.isEmpty())
+            parts.append((missing.size() == 1 ? QStringLiteral("manca la colonna %1")
+                                              : QStringLiteral("mancano le colonne %1"))
+                             .arg(quotedList(missing)));
+        if (!repeated.isEmpty())
+            parts.append((repeated.size() == 1 ? QStringLiteral("colonna ripetuta %1")
+                                               : QStringLiteral("colonne ripetute %1"))
+                             .arg(quotedList(repeated)));
+        report->stopAt(row,
+                       QStringLiteral("L'intestazione non va: %1. Le colonne, in qualsiasi ordine: "
+                                      "Domanda (o Question), Possibilità 1...4 (o Risposta A...D, "
+                                      "Answer 1...4), Risposta corretta (o Correct), Difficoltà "
+                                      "(o Difficulty). Il file non è stato letto.")
+                           .arg(parts.join(QStringLiteral("; "))));
+        stopped = true;
+    }
+
+    void readRow() {
+        const qsizetype n = count();
+        if (n != Columns) {
+            report->refuseRow(
+                row, QStringLiteral("La riga ha %1 campi invece di %2.").arg(n).arg(Columns));
+            return;
+        }
+        QuestionRecord& r = report->nextQuestion();
+        fill(r);
+        report->fileNext(row, QuestionCheck::scan(r));
     }
 
     void endRow() {
+        if (stopped)
+            return;
         ++row;
-        // Spreadsheets pad rows with empty cells at the right.
-        const qsizetype count =
-            fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
-        const bool wasFirst = first;
-        first = false;
-        if (wasFirst && count >= 6 && !hasDigit(field(5)) && (count < 7 || !hasDigit(field(6)))) {
-            report->headerSkipped = true;
-        } else if (count != Columns) {
-            report->refuseRow(
-                row, QStringLiteral("La riga ha %1 campi invece di %2.").arg(count).arg(Columns));
+        if (lastFilled < 0) {
+            // "";"";... : a row that only looks empty in a spreadsheet.
+            ++report->blankRowsSkipped;
+        } else if (first) {
+            first = false;
+            if (isHeader())
+                takeHeader();
+            else
+                readRow();
         } else {
-            QuestionRecord& r = report->nextQuestion();
-            fill(r);
-            report->fileNext(row, QuestionCheck::scan(r));
+            readRow();
         }
+        firstCells.clear();
         bytes.clear();
         fields = 0;
         lastFilled = -1;
     }
 };
+
+// The row of the byte at offset as the parser counts rows: line ends inside
+// quotes belong to a field, and lines without a single byte are no row.
+qsizetype rowOf(QByteArrayView text, qsizetype offset) {
+    qsizetype rows = 0;
+    bool quoted = false, content = false;
+    const qsizetype end = std::clamp<qsizetype>(offset, 0, text.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+            content = true;
+        } else if (!quoted && (c == '\r' || c == '\n')) {
+            rows += content;
+            content = false;
+        } else {
+            content = true;
+        }
+    }
+    return rows + 1;
+}
 
 // Spaces and tabs at either end of a field belong to the text: nothing is a
 // space to the parser.
@@ -253,10 +424,10 @@ QByteArray write(std::span<const QuestionRecord> records, char delimiter) {
         for (const QString& answer : r.answers)
             room += fieldRoom(answer);
         char* dst = QuestionFormat::appendRoom(out, room);
-        dst = writeField(dst, r.question, delimiter);
+        dst = writeField(dst, r.question, delimiter, true);
         for (const QString& answer : r.answers) {
             *dst++ = delimiter;
-            dst = writeField(dst, answer, delimiter);
+            dst = writeField(dst, answer, delimiter, true);
         }
         *dst++ = delimiter;
         dst = ListText::writeNumber(dst, r.correct);
@@ -278,20 +449,23 @@ QByteArray writeTable(const QList<QStringList>& rows, char delimiter) {
 
 ImportReport read(const QByteArray& bytes) {
     ImportReport report;
-    const TextEncoding::Body body = TextEncoding::detect(bytes);
+    const TextEncoding::Body body = TextEncoding::open(bytes, report, rowOf);
+    if (!body.ok())
+        return report;
+    const QByteArrayView text = body.bytes();
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
         report.stopAt(1, QStringLiteral("Memoria insufficiente per leggere il file."));
         return report;
     }
     const auto freeParser = qScopeGuard([&parser] { csv_free(&parser); });
-    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(body.bytes)));
+    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(text)));
     csv_set_space_func(&parser, neverSpace);
     // Room for a question a line (a row is at least one line), counted in the
     // first megabyte and reckoned for the whole; never more than a question
     // per 32 bytes, whatever the file holds.
-    const qsizetype whole = body.bytes.size();
-    const QByteArrayView sample = body.bytes.first(std::min<qsizetype>(whole, 1 << 20));
+    const qsizetype whole = text.size();
+    const QByteArrayView sample = text.first(std::min<qsizetype>(whole, 1 << 20));
     const double linesPerByte =
         double(sample.count('\n') + 1) / double(std::max<qsizetype>(sample.size(), 1));
     const qsizetype rows =
@@ -300,10 +474,10 @@ ImportReport read(const QByteArray& bytes) {
     report.rows.reserve(rows);
 
     Collector collector(body.encoding, &report);
-    const bool parsed = csv_parse(&parser, body.bytes.data(), size_t(whole), Collector::onField,
+    const bool parsed = csv_parse(&parser, text.data(), size_t(whole), Collector::onField,
                                   Collector::onRow, &collector) == size_t(whole) &&
                         csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
-    if (!parsed)
+    if (!parsed && !collector.stopped)
         report.stopAt(collector.row + 1,
                       QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "
                                      "chiuse o non sono raddoppiate."));

@@ -614,8 +614,10 @@ QString lineText(QByteArrayView bytes, TextEncoding::Encoding encoding) {
 
 ImportReport read(const QByteArray& bytes, int defaultDifficulty) {
     ImportReport report;
-    const TextEncoding::Body body = TextEncoding::detect(bytes);
-    const QString text = lineText(body.bytes, body.encoding);
+    const TextEncoding::Body body = TextEncoding::open(bytes, report);
+    if (!body.ok())
+        return report;
+    const QString text = lineText(body.bytes(), body.encoding);
     // Room for a question an opening brace, counted in the first million
     // characters and reckoned for the whole: the lists are not grown and
     // moved step by step.

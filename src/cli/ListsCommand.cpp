@@ -54,9 +54,11 @@ QString ListsCommand::helpText() {
         "Gestisce le liste di domande (.dom) di \"Quorvo - Zanfiro?\" dalla riga di comando.\n"
         "\n"
         "Comandi:\n"
-        "  export [--format csv|aiken|gift] [--delimiter ';'|','|tab] LISTA.dom [USCITA]\n"
+        "  export [--format xlsx|ods|csv|aiken|gift] [--delimiter ';'|','|tab] LISTA.dom "
+        "[USCITA]\n"
         "      Esporta le domande della lista. USCITA «-» o assente: standard output.\n"
-        "  import [--format csv|aiken|gift] [--difficulty N] [--skip-invalid] INGRESSO LISTA.dom\n"
+        "  import [--format xlsx|ods|csv|aiken|gift] [--difficulty N] [--skip-invalid] INGRESSO "
+        "LISTA.dom\n"
         "      Aggiunge in fondo alla lista le domande del file INGRESSO (crea la lista se\n"
         "      non esiste). Se una riga è rifiutata non importa nulla, salvo --skip-invalid.\n"
         "  dedupe LISTA.dom\n"
@@ -75,8 +77,11 @@ QString ListsCommand::helpText() {
         "      lista com'era diventa a sua volta una versione.\n"
         "\n"
         "Opzioni:\n"
-        "  --format csv|aiken|gift   formato del file (altrimenti dall'estensione:\n"
-        "                            .csv, .txt per Aiken, .gift)\n"
+        "  --format xlsx|ods|csv|aiken|gift\n"
+        "                            formato del file (altrimenti dall'estensione: .xlsx,\n"
+        "                            .ods, .csv, .txt per Aiken, .gift). Per un foglio di\n"
+        "                            calcolo usare .xlsx o .ods: ogni testo resta com'è,\n"
+        "                            mentre un CSV aperto in un foglio può cambiarli.\n"
         "  --delimiter ';'|','|tab   separatore del CSV esportato (predefinito ';')\n"
         "  --difficulty N            difficoltà (1-15) delle domande che non ne hanno una\n"
         "                            (Aiken: tutte; GIFT: quelle senza «// difficoltà: N»)\n"
@@ -195,7 +200,8 @@ int ListsCommand::exportList(const QStringList& args) {
     else if (!toStdout)
         format = QuestionFormat::fromPath(output);
     if (!format)
-        return usage(QStringLiteral("formato sconosciuto: indicare --format csv, aiken o gift."));
+        return usage(
+            QStringLiteral("formato sconosciuto: indicare --format xlsx, ods, csv, aiken o gift."));
 
     char delimiter = ';';
     if (m_parser->isSet(QStringLiteral("delimiter"))) {
@@ -236,7 +242,8 @@ int ListsCommand::importQuestions(const QStringList& args) {
             ? QuestionFormat::fromName(m_parser->value(QStringLiteral("format")))
             : QuestionFormat::fromPath(input);
     if (!format)
-        return usage(QStringLiteral("formato sconosciuto: indicare --format csv, aiken o gift."));
+        return usage(
+            QStringLiteral("formato sconosciuto: indicare --format xlsx, ods, csv, aiken o gift."));
 
     int difficulty = 0;
     if (m_parser->isSet(QStringLiteral("difficulty"))) {

@@ -17,9 +17,10 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
-// "Importa domande": a question file (CSV, Aiken or GIFT) read into a
-// preview of the questions accepted and the rows refused. It writes no list:
-// after "Importa" the caller appends records() to its list.
+// "Importa domande": a question file (a spreadsheet .xlsx or .ods, CSV, Aiken
+// or GIFT) read into a preview of the questions accepted and the rows
+// refused. It writes no list: after "Importa" the caller appends records()
+// to its list.
 class ImportDialog : public QDialog {
     Q_OBJECT
 

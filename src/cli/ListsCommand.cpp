@@ -99,9 +99,11 @@ QString ListsCommand::helpText() {
         "      lista com'era diventa a sua volta una versione.\n"
         "\n"
         "Opzioni:\n"
-        "  --format FORMATO          csv, aiken, gift, xlsx o ods (altrimenti\n"
-        "                            dall'estensione: .csv, .txt per Aiken, .gift,\n"
-        "                            .xlsx, .ods)\n"
+        "  --format FORMATO          xlsx, ods, csv, aiken o gift (altrimenti\n"
+        "                            dall'estensione: .xlsx, .ods, .csv, .txt per Aiken,\n"
+        "                            .gift). Per un foglio di calcolo usare .xlsx o .ods:\n"
+        "                            ogni testo resta com'è, mentre un CSV aperto in un\n"
+        "                            foglio può cambiarli.\n"
         "  --delimiter ';'|','|tab   separatore del CSV esportato (predefinito ';')\n"
         "  --difficulty N            difficoltà (1-15) delle domande che non ne hanno una\n"
         "                            (Aiken: tutte; GIFT: quelle senza «// difficoltà: N»)\n"
@@ -232,7 +234,8 @@ int ListsCommand::exportList(const QStringList& args) {
     else if (!toStdout)
         format = QuestionFormat::fromPath(output);
     if (!format)
-        return usage(QStringLiteral("formato sconosciuto: indicare --format csv, aiken o gift."));
+        return usage(
+            QStringLiteral("formato sconosciuto: indicare --format xlsx, ods, csv, aiken o gift."));
 
     char delimiter = ';';
     if (m_parser->isSet(QStringLiteral("delimiter"))) {
@@ -275,7 +278,8 @@ int ListsCommand::importQuestions(const QStringList& args) {
             ? QuestionFormat::fromName(m_parser->value(QStringLiteral("format")))
             : QuestionFormat::fromPath(input);
     if (!format)
-        return usage(QStringLiteral("formato sconosciuto: indicare --format csv, aiken o gift."));
+        return usage(
+            QStringLiteral("formato sconosciuto: indicare --format xlsx, ods, csv, aiken o gift."));
 
     int difficulty = 0;
     if (m_parser->isSet(QStringLiteral("difficulty"))) {

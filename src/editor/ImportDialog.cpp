@@ -54,7 +54,10 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     fileRow->addWidget(browse);
 
     m_format = new QComboBox(this);
-    m_format->addItem(QStringLiteral("CSV (foglio di calcolo)"), int(Format::Csv));
+    // CSV stays the first, taken for a file whose extension names no format.
+    m_format->addItem(QStringLiteral("CSV"), int(Format::Csv));
+    m_format->addItem(QStringLiteral("Foglio di calcolo Excel (.xlsx)"), int(Format::Xlsx));
+    m_format->addItem(QStringLiteral("Foglio di calcolo OpenDocument (.ods)"), int(Format::Ods));
     m_format->addItem(QStringLiteral("Aiken"), int(Format::Aiken));
     m_format->addItem(QStringLiteral("GIFT"), int(Format::Gift));
 
@@ -112,8 +115,9 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
 
 bool ImportDialog::chooseFile() {
     const QString path = m_dialogs.openFile(
-        Title, QStringLiteral("File di domande|*.csv;*.txt;*.gift|File CSV|*.csv|Aiken|*.txt|"
-                              "GIFT|*.gift"));
+        Title, QStringLiteral("File di domande|*.xlsx;*.ods;*.csv;*.txt;*.gift|"
+                              "Foglio di calcolo Excel|*.xlsx|Foglio di calcolo OpenDocument|*.ods|"
+                              "File CSV|*.csv|Aiken|*.txt|GIFT|*.gift"));
     return !path.isEmpty() && loadFile(path);
 }
 

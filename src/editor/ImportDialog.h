@@ -17,11 +17,11 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
-// "Importa domande": a question file (CSV, Aiken or GIFT) read into a
-// preview of the questions accepted and the rows refused, with how the file
-// was read (encoding, columns, blank rows skipped). It writes no list: after
-// "Importa" the caller appends records() to its list, and "Importa" stays
-// disabled while there is nothing to import.
+// "Importa domande": a question file (a spreadsheet .xlsx or .ods, CSV, Aiken
+// or GIFT) read into a preview of the questions accepted and the rows
+// refused, with how the file was read (encoding, columns, blank rows
+// skipped). It writes no list: after "Importa" the caller appends records()
+// to its list, and "Importa" stays disabled while there is nothing to import.
 class ImportDialog : public QDialog {
     Q_OBJECT
 

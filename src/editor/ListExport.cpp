@@ -18,7 +18,10 @@ const QString Title = QStringLiteral("Esporta lista");
 } // namespace
 
 QString filter() {
-    return QStringLiteral("File CSV|*.csv|Aiken|*.txt|GIFT|*.gift");
+    // A spreadsheet first: its cells keep every text as it is, where a CSV
+    // opened in a spreadsheet may turn "007" or "1/2" into a number or a date.
+    return QStringLiteral("Foglio di calcolo Excel|*.xlsx|Foglio di calcolo OpenDocument|*.ods|"
+                          "File CSV|*.csv|Aiken|*.txt|GIFT|*.gift");
 }
 
 QString withExtension(const QString& path) {
@@ -35,7 +38,7 @@ void writeQuestions(const QString& path, const QList<QuestionRecord>& records) {
 
 bool exportList(Dialogs& dialogs, const ScratchDir& scratch, const QString& listPath) {
     const QString chosen = dialogs.saveFile(
-        Title, filter(), QFileInfo(listPath).completeBaseName() + QStringLiteral(".csv"));
+        Title, filter(), QFileInfo(listPath).completeBaseName() + QStringLiteral(".xlsx"));
     if (chosen.isEmpty())
         return false;
     const QString path = withExtension(chosen);

@@ -8,13 +8,14 @@
 class Dialogs;
 class ScratchDir;
 
-// "Esporta lista": the list at listPath written as a question file (CSV,
-// Aiken or GIFT, by the extension chosen; CSV when there is none), put in
-// place in one step. The list itself is only read.
+// "Esporta lista": the list at listPath written as a question file (a
+// spreadsheet .xlsx or .ods, CSV, Aiken or GIFT, by the extension chosen; CSV
+// when there is none), put in place in one step. The list itself is only
+// read.
 namespace ListExport {
 
-// The filter of the save dialog: "File CSV (*.csv)", "Aiken (*.txt)",
-// "GIFT (*.gift)".
+// The filter of the save dialog: the spreadsheets (*.xlsx, *.ods) first,
+// then "File CSV (*.csv)", "Aiken (*.txt)", "GIFT (*.gift)".
 QString filter();
 
 // The chosen path with ".csv" added when its extension names no format.

@@ -1,12 +1,13 @@
 #include "CsvFormat.h"
 
+#include "ColumnHeader.h"
+
 #include "Cp1252.h"
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "TextEncoding.h"
 
-#include <QHash>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <string>
 
 namespace CsvFormat {
@@ -89,55 +89,6 @@ void appendRow(QByteArray& out, const QStringList& fields, char delimiter) {
     out.append("\r\n");
 }
 
-// The key of a header text: letters and digits only, without accents, in
-// lower case ("Possibilità 1", "POSSIBILITA' 1" and "possibilita1" are one).
-QString headerKey(QStringView name) {
-    const QString decomposed = name.toString().normalized(QString::NormalizationForm_D);
-    QString key;
-    key.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.isLetterOrNumber())
-            key += c.toLower();
-    return key;
-}
-
-// The field (0 the question, 1 to 4 the answers, 5 the correct answer, 6
-// the difficulty) that a header key names, in Italian or English; -1 for
-// none.
-int fieldOfHeader(const QString& key) {
-    static const QHash<QString, int> fields = [] {
-        QHash<QString, int> h;
-        const auto add = [&h](std::initializer_list<const char*> names, int field,
-                              const QString& suffix = {}) {
-            for (const char* name : names)
-                h.insert(QLatin1String(name) + suffix, field);
-        };
-        add({"domanda", "testo", "testodomanda", "testodelladomanda", "question", "questiontext",
-             "text"},
-            0);
-        for (int k = 1; k <= 4; ++k)
-            for (const QString& suffix :
-                 {QString::number(k), QString(QChar(char16_t(u'a' + k - 1)))})
-                add({"possibilita", "risposta", "opzione", "scelta", "alternativa", "answer",
-                     "option", "choice"},
-                    k, suffix);
-        add({"rispostacorretta", "rispostaesatta", "rispostagiusta", "corretta", "esatta", "giusta",
-             "soluzione", "correct", "correctanswer", "rightanswer", "solution"},
-            5);
-        add({"difficolta", "livello", "livellodidifficolta", "difficulty", "level"}, 6);
-        return h;
-    }();
-    return fields.value(key, -1);
-}
-
-// "«a», «b»"
-QString quotedList(const QStringList& names) {
-    QStringList quoted;
-    for (const QString& name : names)
-        quoted.append(QStringLiteral("«%1»").arg(name));
-    return quoted.join(QStringLiteral(", "));
-}
-
 // Collects the fields of each row as the parser hands them over: their bytes
 // one after another in a buffer that every row reuses, decoded once the row
 // is whole.
@@ -185,15 +136,6 @@ struct Collector {
         return QByteArrayView(bytes.data() + begin, qsizetype(ends[std::size_t(k)] - begin));
     }
 
-    static bool hasDigit(QByteArrayView field) {
-        // Digits are ASCII in both encodings, and no byte of a longer UTF-8
-        // sequence is ASCII.
-        for (char c : field)
-            if (c >= '0' && c <= '9')
-                return true;
-        return false;
-    }
-
     double number(QByteArrayView field) const {
         // Nearly every cell is one or two plain digits.
         if (!field.isEmpty() && field.size() <= 2) {
@@ -237,71 +179,28 @@ struct Collector {
         return fields > Columns ? std::max<qsizetype>(Columns, lastFilled + 1) : fields;
     }
 
-    // The first row is a header when it names two columns we know, or when
-    // the cells of the numbers hold no digit.
-    bool isHeader() const {
-        int known = 0;
-        for (const QByteArray& c : firstCells)
-            known += fieldOfHeader(headerKey(TextEncoding::decode(c, encoding))) >= 0;
-        const qsizetype n = count();
-        return known >= 2 || (n >= 6 && !hasDigit(field(5)) && (n < 7 || !hasDigit(field(6))));
-    }
-
-    // Maps the columns by the names of the header, in any order; a header
-    // that lacks a column, repeats one or has one we do not know stops the
-    // import, naming them.
-    void takeHeader() {
+    QStringList firstRow() const {
         QStringList names;
         for (const QByteArray& c : firstCells)
-            names.append(TextEncoding::decode(c, encoding).trimmed());
-        while (!names.isEmpty() && names.back().isEmpty())
-            names.removeLast();
-        std::array<qsizetype, Columns> at;
-        at.fill(-1);
-        QStringList unknown, repeated, missing;
-        for (qsizetype j = 0; j < names.size(); ++j) {
-            const int f = fieldOfHeader(headerKey(names[j]));
-            if (f < 0)
-                unknown.append(names[j].isEmpty()
-                                   ? QStringLiteral("colonna %1 senza nome").arg(j + 1)
-                                   : names[j]);
-            else if (at[std::size_t(f)] >= 0)
-                repeated.append(names[j]);
-            else
-                at[std::size_t(f)] = j;
+            names.append(TextEncoding::decode(c, encoding));
+        return names;
+    }
+
+    // The first row may be a header: it maps the columns by their names, in
+    // any order, or stops the import naming what is wrong with it.
+    bool takeHeader() {
+        const ColumnHeader::Mapping mapping = ColumnHeader::map(firstRow());
+        if (!mapping.isHeader)
+            return false;
+        if (!mapping.problem.isEmpty()) {
+            report->stopAt(row, mapping.problem);
+            stopped = true;
+            return true;
         }
-        const QStringList fieldNames = header();
-        for (int f = 0; f < Columns; ++f)
-            if (at[std::size_t(f)] < 0)
-                missing.append(fieldNames[f]);
-        if (unknown.isEmpty() && repeated.isEmpty() && missing.isEmpty()) {
-            report->headerSkipped = true;
-            for (int f = 0; f < Columns; ++f) {
-                column[std::size_t(f)] = at[std::size_t(f)];
-                report->columns.append(names[at[std::size_t(f)]]);
-            }
-            return;
-        }
-        QStringList parts;
-        if (!unknown.isEmpty())
-            parts.append((unknown.size() == 1 ? QStringLiteral("colonna sconosciuta %1")
-                                              : QStringLiteral("colonne sconosciute %1"))
-                             .arg(quotedList(unknown)));
-        if (!missing.isEmpty())
-            parts.append((missing.size() == 1 ? QStringLiteral("manca la colonna %1")
-                                              : QStringLiteral("mancano le colonne %1"))
-                             .arg(quotedList(missing)));
-        if (!repeated.isEmpty())
-            parts.append((repeated.size() == 1 ? QStringLiteral("colonna ripetuta %1")
-                                               : QStringLiteral("colonne ripetute %1"))
-                             .arg(quotedList(repeated)));
-        report->stopAt(row,
-                       QStringLiteral("L'intestazione non va: %1. Le colonne, in qualsiasi ordine: "
-                                      "Domanda (o Question), Possibilità 1...4 (o Risposta A...D, "
-                                      "Answer 1...4), Risposta corretta (o Correct), Difficoltà "
-                                      "(o Difficulty). Il file non è stato letto.")
-                           .arg(parts.join(QStringLiteral("; "))));
-        stopped = true;
+        report->headerSkipped = true;
+        report->columns = mapping.names;
+        column = mapping.column;
+        return true;
     }
 
     void readRow() {
@@ -325,9 +224,7 @@ struct Collector {
             ++report->blankRowsSkipped;
         } else if (first) {
             first = false;
-            if (isHeader())
-                takeHeader();
-            else
+            if (!takeHeader())
                 readRow();
         } else {
             readRow();

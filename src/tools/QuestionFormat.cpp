@@ -4,6 +4,8 @@
 #include "AsciiRun.h"
 #include "CsvFormat.h"
 #include "GiftFormat.h"
+#include "OdsFormat.h"
+#include "XlsxFormat.h"
 
 #include <QFileInfo>
 
@@ -65,6 +67,10 @@ std::optional<Format> fromName(const QString& name) {
         return Format::Aiken;
     if (n == QLatin1String("gift"))
         return Format::Gift;
+    if (n == QLatin1String("xlsx"))
+        return Format::Xlsx;
+    if (n == QLatin1String("ods"))
+        return Format::Ods;
     return std::nullopt;
 }
 
@@ -76,6 +82,10 @@ std::optional<Format> fromPath(const QString& path) {
         return Format::Aiken;
     if (suffix == QLatin1String("gift"))
         return Format::Gift;
+    if (suffix == QLatin1String("xlsx"))
+        return Format::Xlsx;
+    if (suffix == QLatin1String("ods"))
+        return Format::Ods;
     return std::nullopt;
 }
 
@@ -88,6 +98,10 @@ QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDe
         return AikenFormat::write(all);
     case Format::Gift:
         return GiftFormat::write(all);
+    case Format::Xlsx:
+        return XlsxFormat::write(all);
+    case Format::Ods:
+        return OdsFormat::write(all);
     }
     return {};
 }
@@ -100,6 +114,10 @@ ImportReport read(Format format, const QByteArray& bytes, int difficulty) {
         return AikenFormat::read(bytes, difficulty);
     case Format::Gift:
         return GiftFormat::read(bytes, difficulty);
+    case Format::Xlsx:
+        return XlsxFormat::read(bytes);
+    case Format::Ods:
+        return OdsFormat::read(bytes);
     }
     return {};
 }

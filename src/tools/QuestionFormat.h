@@ -14,13 +14,15 @@
 // extension of a file.
 namespace QuestionFormat {
 
-enum class Format { Csv, Aiken, Gift };
+enum class Format { Csv, Aiken, Gift, Xlsx, Ods };
 
-// "csv", "aiken", "gift" (any case).
+// "csv", "aiken", "gift", "xlsx", "ods" (any case).
 std::optional<Format> fromName(const QString& name);
-// ".csv", ".txt" (Aiken), ".gift" (any case).
+// ".csv", ".txt" (Aiken), ".gift", ".xlsx", ".ods" (any case).
 std::optional<Format> fromPath(const QString& path);
 
+// The file's bytes; the spreadsheets (.xlsx, .ods) throw ListError for a list
+// that a sheet cannot hold.
 QByteArray write(Format format, const QList<QuestionRecord>& records, char csvDelimiter = ';');
 
 // difficulty: the difficulty of questions that carry none (Aiken: all of

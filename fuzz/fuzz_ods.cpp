@@ -1,0 +1,11 @@
+// Fuzzes the .ods reader (see SheetFuzz.h for what is checked).
+#include "SheetFuzz.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    SheetFuzz::check("fuzz_ods", QuestionFormat::Format::Ods,
+                     QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    return 0;
+}

@@ -94,10 +94,12 @@ Mapping map(const QStringList& cells) {
                 at[std::size_t(f)] = j;
         }
     }
-    // A header names two columns we know; a header of files of earlier
-    // versions has six columns or more, and no digit where the numbers go.
+    // A header names two columns we know, or one and has no digit where the
+    // numbers of a question go; a header of files of earlier versions has six
+    // columns or more, and no digit there either.
     const qsizetype n = names.size();
-    m.isHeader = known >= 2 || (n >= 6 && !hasDigit(names[5]) && (n < 7 || !hasDigit(names[6])));
+    const bool noNumbers = (n < 6 || !hasDigit(names[5])) && (n < 7 || !hasDigit(names[6]));
+    m.isHeader = known >= 2 || (noNumbers && (known == 1 || n >= 6));
     if (!m.isHeader)
         return m;
     for (int f = 0; f < Fields; ++f)

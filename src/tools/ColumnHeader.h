@@ -28,8 +28,9 @@ struct Mapping {
 };
 
 // Looks at the first row of a table, one text a column. It is a header when
-// it names two fields or, as with files of earlier versions, when it has six
-// columns or more and the two number columns hold no digit. A header that
+// it names two fields, or one and the two number columns hold no digit, or,
+// as with files of earlier versions, when it has six columns or more and the
+// two number columns hold no digit. A header that
 // lacks a field, names one twice or has a column of an unknown name (or of
 // none) is refused: problem names them. Otherwise column holds 0 to 6.
 Mapping map(const QStringList& cells);

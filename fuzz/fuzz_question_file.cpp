@@ -1,5 +1,5 @@
 // Fuzzes one reader of question files, the one QUORVO_FUZZ_FORMAT names
-// (Csv, Aiken, Gift): one target per reader, built from this file.
+// (Csv, Aiken, Gift, Xlsx, Ods): one target per reader, built from this file.
 //
 // Every input is read in that format. For the reading:
 //  - nothing crashes or throws;
@@ -9,6 +9,7 @@
 //  - the accepted questions, exported in the same format and imported
 //    again, are the same questions.
 
+#include "ListError.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 
@@ -51,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (report.questions.isEmpty())
         return 0;
-    const QByteArray exported = QuestionFormat::write(Reader, report.questions);
+    QByteArray exported;
+    try {
+        exported = QuestionFormat::write(Reader, report.questions);
+    } catch (const ListError&) {
+        failure("accepted questions cannot be exported in the same format", input);
+    }
     const ImportReport again = QuestionFormat::read(Reader, exported, Difficulty);
     if (!again.allAccepted() || again.questions != report.questions)
         failure("accepted questions exported and imported again come back otherwise", input);

@@ -90,8 +90,11 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     m_refused->setAccessibleName(QStringLiteral("Righe rifiutate"));
     m_summary = new QLabel(this);
 
-    m_import = new QPushButton(QStringLiteral("&Importa"), this);
-    m_cancel = new QPushButton(QStringLiteral("&Annulla"), this);
+    m_import = new QPushButton(QStringLiteral("Importa"), this);
+    m_cancel = new QPushButton(QStringLiteral("Annulla"), this);
+    // Access keys that leave the captions as they are.
+    m_import->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
+    m_cancel->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
     m_import->setEnabled(false);
     m_import->setDefault(true);
     auto* buttons = new QHBoxLayout;

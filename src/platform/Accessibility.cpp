@@ -93,6 +93,11 @@ void showOnlyShownChildren(QWidget* container) {
     if (container->property(ShownOnlyMarker).toBool())
         return;
     container->setProperty(ShownOnlyMarker, true);
+    // An interface the toolkit made for the container before (setting up a
+    // form may make one) goes, so that the next one asked for is ours.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(container);
+    if (made != nullptr && dynamic_cast<ShownChildren*>(made) == nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     auto* notifier = new VisibilityNotifier(container);
     for (QObject* o : container->children())
         if (o->isWidgetType())

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -59,6 +60,17 @@ QStringList cutCaptions(QWidget* window) {
         // A label below the client area is never shown (the print logo).
         if (!window->rect().contains(label->geometry().topLeft()))
             continue;
+        // A control drawn over the label's right end (the count field over
+        // the caption beside it) ends its room there.
+        QRect open = room;
+        const QObjectList& siblings = label->parentWidget()->children();
+        for (qsizetype k = siblings.indexOf(label) + 1; k < siblings.size(); ++k) {
+            auto* above = qobject_cast<QWidget*>(siblings.at(k));
+            if (above == nullptr || !above->isVisibleTo(window) ||
+                !above->geometry().intersects(label->geometry()) || above->x() <= label->x())
+                continue;
+            open.setRight(std::min(open.right(), above->x() - label->x() - 1));
+        }
         if (label->wordWrap()) {
             const QRectF needed =
                 QFontMetricsF(label->font(), label)
@@ -66,7 +78,7 @@ QStringList cutCaptions(QWidget* window) {
                                   label->text());
             report(label, needed.height(), room.height());
         } else {
-            report(label, textWidth(label, label->text()), room.width());
+            report(label, textWidth(label, label->text()), open.width());
         }
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

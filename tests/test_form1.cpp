@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "ui_Form1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,6 +54,10 @@ private Q_SLOTS:
     void prizeFollowsTyping();
 
     void esciClosesTheWindow();
+
+    void accessibleNames_data();
+    void accessibleNames();
+    void hiddenControlsNotExposed();
 
 private:
     template <typename T = QWidget> T* control(const QString& name) const {
@@ -593,6 +598,77 @@ void TestForm1::esciClosesTheWindow() {
     action(u"esci"_s)->trigger();
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_dialogs.shown().isEmpty());
+}
+
+void TestForm1::accessibleNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");    // what a screen reader names it
+    QTest::addColumn<QString>("caption"); // the label beside it, or none
+    const auto row = [](const QString& name, const QString& said, const QString& caption = {}) {
+        QTest::newRow(qPrintable(name)) << name << said << caption;
+    };
+    row(u"Text1"_s, u"Numero di domande nella lista"_s, u"Label3"_s);
+    row(u"domandevecchie"_s, u"Domande della lista"_s);
+    row(u"Text2"_s, u"Domanda"_s, u"Label1"_s);
+    row(u"Text3"_s, u"Possibilità 1"_s, u"Label2_0"_s);
+    row(u"Text4"_s, u"Possibilità 2"_s, u"Label2_1"_s);
+    row(u"Text5"_s, u"Possibilità 3"_s, u"Label2_2"_s);
+    row(u"Text6"_s, u"Possibilità 4"_s, u"Label2_3"_s);
+    row(u"Text7"_s, u"Risposta corretta"_s, u"Label2_4"_s);
+    row(u"Text8"_s, u"Difficoltà domanda"_s, u"Label2_5"_s);
+    row(u"Command7"_s, u"Aumenta la risposta corretta"_s);
+    row(u"Command8"_s, u"Diminuisci la risposta corretta"_s);
+    row(u"Command9"_s, u"Aumenta la difficoltà"_s);
+    row(u"Command10"_s, u"Diminuisci la difficoltà"_s);
+    row(u"Command2"_s, u"Cancella Campi"_s);
+    row(u"Command3"_s, u"Cancella la domanda"_s);
+    row(u"Command4"_s, u"Salva la domanda"_s);
+    row(u"Command5"_s, u"Nuova domanda"_s);
+    row(u"Command6"_s, u"Annulla l'eliminazione dei doppioni"_s);
+}
+
+// The captions stand beside the fields: each field is named by its caption
+// (and is its buddy), each spin button by what it does.
+void TestForm1::accessibleNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    QFETCH(QString, caption);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(this->control(name));
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->text(QAccessible::Name), said);
+    if (!caption.isEmpty())
+        QCOMPARE(this->control<QLabel>(caption)->buddy(), this->control(name));
+}
+
+// The flags kept as captions of hidden labels, the hidden Aggiungi and the
+// pictures are not in the accessible tree; the panel of Elimina doppioni is
+// there only while it shows.
+void TestForm1::hiddenControlsNotExposed() {
+    const auto exposed = [this](const QString& containerName) {
+        QStringList names;
+        QAccessibleInterface* container =
+            QAccessible::queryAccessibleInterface(control(containerName));
+        for (int k = 0; k < container->childCount(); ++k) {
+            QAccessibleInterface* child = container->child(k);
+            names.append(child->object()->objectName());
+            // Every child knows where it stands among its container's.
+            if (container->indexOfChild(child) != k)
+                return QStringList{u"index of %1 is wrong"_s.arg(names.last())};
+        }
+        return names;
+    };
+    QStringList main = exposed(u"centralwidget"_s);
+    QVERIFY2(main.contains(u"Text2"_s) && main.contains(u"Label1"_s), qPrintable(main.join(u' ')));
+    for (const QString& left :
+         {u"nuova"_s, u"usso"_s, u"Command1"_s, u"Image1"_s, u"Shape1"_s, u"Picture1"_s})
+        QVERIFY2(!main.contains(left), qPrintable(left));
+
+    control(u"Picture1"_s)->show();
+    QVERIFY(exposed(u"centralwidget"_s).contains(u"Picture1"_s));
+    const QStringList panel = exposed(u"Picture1"_s);
+    QCOMPARE(panel.join(u' '), u"Label4 Label5 Command6"_s);
+    control(u"Picture1"_s)->hide();
+    QVERIFY(!exposed(u"centralwidget"_s).contains(u"Picture1"_s));
 }
 
 QTEST_MAIN(TestForm1)

@@ -13,6 +13,7 @@
 #include "modCrypt.h"
 #include "ui_Form1.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QFile>
 #include <QtTest>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void newListCreatesEmptyFile();
     void newListAsksBeforeEmptying();
     void selectionShowsStoredQuestion();
+    void selectionAndPrizeAreSaid();
     void newQuestionWhileSelected();
     void focusDoesNotLoadQuestion();
     void unchangedListServesSelectionWithoutReading();
@@ -227,6 +229,32 @@ void TestForm1Questions::selectionShowsStoredQuestion() {
     QCOMPARE(ed.flag(), QStringLiteral("no"));
     QVERIFY(ed.scratchEmpty());
     QVERIFY(ed.dialogs.messages().isEmpty());
+}
+
+// What a screen reader says with the list box and the difficulty follows the
+// selection: the selected question, and the prize of its difficulty.
+void TestForm1Questions::selectionAndPrizeAreSaid() {
+    Editor ed;
+    ed.openNew(QStringLiteral("l.dom"), records(5));
+    const auto said = [](QWidget* control) {
+        return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+    };
+    QWidget* box = ed.ui().domandevecchie;
+    const QString none = QStringLiteral("Nessuna domanda selezionata");
+    QCOMPARE(said(box), none);
+    ed.select(3);
+    QCOMPARE(said(box), QStringLiteral("Domanda selezionata 4 di 5: Domanda 4"));
+    for (QWidget* control :
+         {static_cast<QWidget*>(ed.ui().Text8), static_cast<QWidget*>(ed.ui().Command9),
+          static_cast<QWidget*>(ed.ui().Command10)})
+        QCOMPARE(said(control), QStringLiteral("Vincita: 300 Euro"));
+    ed.select(-1);
+    QCOMPARE(said(box), none);
+    QCOMPARE(said(ed.ui().Text8), QStringLiteral("Nessuna vincita per questa difficoltà"));
+    // Another list shown: its box has nothing selected, and says so.
+    ed.select(1);
+    ed.openNew(QStringLiteral("m.dom"), records(2));
+    QCOMPARE(said(box), none);
 }
 
 void TestForm1Questions::newQuestionWhileSelected() {

@@ -163,6 +163,18 @@ void TestForm1Tools::progressLineAndControlsDuringPass() {
     QVERIFY(ed.ui().Picture1->isHidden());
     QVERIFY(ed.ui().carica->isEnabled() && ed.ui().unisci->isEnabled() &&
             ed.ui().ttt->isEnabled() && ed.ui().dopp->isEnabled() && ed.ui().stampas->isEnabled());
+
+    // The next pass, on another list, starts from the plain line: the last
+    // line of the pass before never shows in it.
+    ed.open(ed.list(s("altra.dom"), numbered({s("X"), s("Y"), s("X")})));
+    QStringList next;
+    ed.runPass([&] {
+        const QString line = ed.ui().Label5->text();
+        if (next.isEmpty() || next.last() != line)
+            next.append(line);
+    });
+    QCOMPARE(next, (QStringList{s("<Confronto>"), s("<Confronto domanda 1 di 3>"),
+                                s("<Confronto domanda 2 di 3>"), s("<Confronto domanda 3 di 3>")}));
 }
 
 void TestForm1Tools::cancelWithAnnulla_data() {

@@ -334,6 +334,15 @@ private Q_SLOTS:
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(activated.size(), 1);
         QCOMPARE(activated[0][0].toInt(), 2);
+
+        // From the keyboard: Return on a problem does what the double-click does.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        table->setFocus();
+        table->setCurrentCell(1, 1);
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(activated.size(), 2);
+        QCOMPARE(activated[1][0].toInt(), 3);
     }
 
     void reportIsExportedAsCsv() {

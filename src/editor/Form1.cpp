@@ -2,6 +2,7 @@
 
 #include "ui_Form1.h"
 
+#include "Accessibility.h"
 #include "ListLock.h"
 #include "Prizes.h"
 
@@ -14,9 +15,14 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <array>
@@ -132,6 +138,51 @@ void flattenLineBreaks(QLineEdit* box) {
     });
 }
 
+// Draws the caption of a push button on as many lines as it needs when one
+// line is too narrow for it, as the tall button "Cancella Campi" is made for;
+// a caption that fits stays on one line, drawn by the style as usual. The
+// button is marked (quorvoWrapsCaption) for the test of the window's scale.
+class WrapCaptionWhenTooWide : public QObject {
+public:
+    explicit WrapCaptionWhenTooWide(QPushButton* button) : QObject(button), m_button(button) {
+        button->setProperty("quorvoWrapsCaption", true);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_button || event->type() != QEvent::Paint)
+            return false;
+        QStyle* style = m_button->style();
+        QStyleOptionButton option;
+        option.initFrom(m_button);
+        const QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, m_button);
+        const QString caption = m_button->text();
+        if (QFontMetricsF(m_button->font(), m_button).horizontalAdvance(caption) <= room.width())
+            return false;
+        option.features = QStyleOptionButton::None;
+        if (m_button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (m_button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        option.state |= m_button->isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+        QStylePainter painter(m_button);
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        painter.drawItemText(room, Qt::AlignCenter | Qt::TextWordWrap, m_button->palette(),
+                             m_button->isEnabled(), caption, QPalette::ButtonText);
+        if (m_button->hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(m_button);
+            focus.rect = style->subElementRect(QStyle::SE_PushButtonFocusRect, &option, m_button);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+        return true;
+    }
+
+private:
+    QPushButton* m_button;
+};
+
 } // namespace
 
 Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& toolDir,
@@ -160,11 +211,14 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     ui.domandevecchie->setModel(m_questions);
     connect(ui.domandevecchie->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] {
+                describeSelection();
                 if (m_refilling || selection() == m_shownSelection)
                     return;
                 m_shownSelection = selection();
                 domandevecchie_Click();
             });
+    // A refill drops the selection without a selectionChanged.
+    connect(m_questions, &QAbstractItemModel::modelReset, this, &Form1::describeSelection);
     connect(ui.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -196,6 +250,8 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 
     Form_Load();
+    nameControls();
+    new WrapCaptionWhenTooWide(ui.Command2);
 
     // A .dom file dropped anywhere on the window opens; the text fields
     // would otherwise take its path as text. Installed after Form_Load, so
@@ -217,6 +273,69 @@ void Form1::Form_Load() {
     SetNumericOnly(m_ui->Text8);
     for (QLineEdit* box : {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6})
         flattenLineBreaks(box);
+}
+
+// Names for screen readers. The captions stand beside the fields, not on
+// them, and the spin buttons show only "+" and "-": each control gets its
+// caption as buddy (the relation a screen reader follows) and a name of its
+// own, with no new visible text.
+void Form1::nameControls() {
+    Ui::Form1& ui = *m_ui;
+    const auto name = [](QWidget* control, const char* utf8Name, QLabel* caption = nullptr) {
+        control->setAccessibleName(QString::fromUtf8(utf8Name));
+        if (caption != nullptr)
+            caption->setBuddy(control);
+    };
+    name(ui.Text1, "Numero di domande nella lista", ui.Label3);
+    name(ui.domandevecchie, "Domande della lista");
+    name(ui.Text2, "Domanda", ui.Label1);
+    name(ui.Text3, "Possibilità 1", ui.Label2_0);
+    name(ui.Text4, "Possibilità 2", ui.Label2_1);
+    name(ui.Text5, "Possibilità 3", ui.Label2_2);
+    name(ui.Text6, "Possibilità 4", ui.Label2_3);
+    name(ui.Text7, "Risposta corretta", ui.Label2_4);
+    name(ui.Text8, "Difficoltà domanda", ui.Label2_5);
+    name(ui.Command7, "Aumenta la risposta corretta");
+    name(ui.Command8, "Diminuisci la risposta corretta");
+    name(ui.Command9, "Aumenta la difficoltà");
+    name(ui.Command10, "Diminuisci la difficoltà");
+    name(ui.Command2, "Cancella Campi");
+    name(ui.Command3, "Cancella la domanda");
+    name(ui.Command4, "Salva la domanda");
+    name(ui.Command5, "Nuova domanda");
+    name(ui.Command1, "Aggiungi la domanda");
+    name(ui.Command6, "Annulla l'eliminazione dei doppioni");
+    name(ui.Picture1, "Eliminazione dei doppioni in corso");
+    ui.Text7->setAccessibleDescription(
+        QStringLiteral("Numero della possibilità corretta, da 1 a 4"));
+    // The tooltips of these buttons say what their names say now.
+    ui.Command3->setAccessibleDescription(
+        QStringLiteral("Toglie dalla lista la domanda selezionata"));
+    ui.Command4->setAccessibleDescription(
+        QStringLiteral("Scrive nella lista la domanda dei campi al posto di quella selezionata"));
+    describeSelection();
+    Text8_Change();
+
+    // The flags nuova, usso and annulla are hidden labels, the side picture
+    // and the frame only decorate: none of them is for a screen reader. The
+    // panel of Elimina doppioni and Aggiungi are there only while shown.
+    Accessibility::hideDecoration(ui.Image1);
+    Accessibility::hideDecoration(ui.Shape1);
+    Accessibility::showOnlyShownChildren(ui.centralwidget);
+    Accessibility::showOnlyShownChildren(ui.Picture1);
+}
+
+// The selected question, said with the list: a screen reader reads it where
+// the eye reads the highlighted line.
+void Form1::describeSelection() {
+    const int row = selection();
+    const QString text = row < 0 ? QStringLiteral("Nessuna domanda selezionata")
+                                 : QStringLiteral("Domanda selezionata %1 di %2: %3")
+                                       .arg(row + 1)
+                                       .arg(m_questions->rowCount())
+                                       .arg(m_questions->data(m_questions->index(row)).toString());
+    if (m_ui->domandevecchie->accessibleDescription() != text)
+        m_ui->domandevecchie->setAccessibleDescription(text);
 }
 
 void Form1::SetNumericOnly(QLineEdit* box) {
@@ -262,6 +381,14 @@ void Form1::Text8_Change() {
     m_ui->Text8->setToolTip(prize);
     m_ui->Command9->setToolTip(prize);
     m_ui->Command10->setToolTip(prize);
+    // The prize is said with the difficulty and its buttons, as the
+    // tooltips show it.
+    const QString said = prize.isEmpty() ? QStringLiteral("Nessuna vincita per questa difficoltà")
+                                         : QStringLiteral("Vincita: %1").arg(prize);
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->Text8), static_cast<QWidget*>(m_ui->Command9),
+          static_cast<QWidget*>(m_ui->Command10)})
+        control->setAccessibleDescription(said);
 }
 
 void Form1::esci_Click() {

@@ -205,6 +205,11 @@ private:
 
     void spin(QLineEdit* field, int delta, int low, int high);
 
+    // --- screen readers (Form1.cpp) ---
+    void nameControls();
+    // The accessible description of the list box names the selected question.
+    void describeSelection();
+
     // --- duplicate removal (Form1_Tools.cpp) ---
     bool m_passRunning = false; // a duplicate-removal pass is running
     bool m_closeRequested = false;

@@ -243,6 +243,8 @@ void Form1::verifica_Click() {
     connect(dialog, &HealthDialog::questionActivated, this, &Form1::showCheckedQuestion);
     m_health = dialog;
     dialog->show();
+    // From the keyboard the check is where the menu command leads.
+    dialog->activateWindow();
 }
 
 void Form1::showCheckedQuestion(int index) {

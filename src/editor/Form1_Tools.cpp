@@ -55,6 +55,8 @@ void Form1::dopp_Click() {
     };
 
     ui.annulla->setText(QStringLiteral("no"));
+    // The line of an earlier pass must not stand until this one writes its own.
+    ui.Label5->setText(QStringLiteral("<Confronto>"));
     ui.Picture1->show();
     QCoreApplication::processEvents(); // paint the panel before the first question
     QElapsedTimer sinceEvents;

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QValueAxis>
 
@@ -79,6 +80,15 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     auto* view = new QChartView(chart, this);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(340);
+    // The chart in words, for a screen reader.
+    view->setAccessibleName(chart->title());
+    QStringList perLevel;
+    for (int level = 1; level <= ListHealth::Levels; ++level)
+        perLevel.append(QStringLiteral("%1: %2")
+                            .arg(m_captions.at(level - 1))
+                            .arg(m_report.perLevel[std::size_t(level - 1)]));
+    view->setAccessibleDescription(perLevel.join(QStringLiteral("; ")));
+    view->viewport()->setAccessibleName(chart->title());
 
     QString total = QStringLiteral("Totale: %1.").arg(CountText::questions(m_report.total));
     if (m_report.outsideLevels > 0)
@@ -104,6 +114,11 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     m_problems->verticalHeader()->setVisible(false);
     m_problems->horizontalHeader()->setStretchLastSection(true);
     m_problems->setColumnWidth(1, 280);
+    m_problems->setAccessibleName(QStringLiteral("Problemi della lista"));
+    m_problems->setAccessibleDescription(
+        QStringLiteral("Invio su un problema mostra la sua domanda nella finestra principale"));
+    // Tab leaves the table; the arrows move within it.
+    m_problems->setTabKeyNavigation(false);
     for (int row = 0; row < m_report.problems.size(); ++row) {
         const ListHealth::Problem& p = m_report.problems[row];
         auto* number = new QTableWidgetItem(QString::number(p.number));
@@ -121,9 +136,19 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
         if (const QTableWidgetItem* item = m_problems->item(row, 0))
             Q_EMIT questionActivated(item->data(Qt::UserRole).toInt());
     });
+    // Return on a problem does what the double-click does.
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)})
+        connect(new QShortcut(QKeySequence(key), m_problems, nullptr, nullptr, Qt::WidgetShortcut),
+                &QShortcut::activated, this, [this] {
+                    const int row = m_problems->currentRow();
+                    if (const QTableWidgetItem* item = row < 0 ? nullptr : m_problems->item(row, 0))
+                        Q_EMIT questionActivated(item->data(Qt::UserRole).toInt());
+                });
 
-    auto* exportButton = new QPushButton(QStringLiteral("Esporta rapporto..."), this);
-    auto* close = new QPushButton(QStringLiteral("Chiudi"), this);
+    auto* exportButton = new QPushButton(QStringLiteral("&Esporta rapporto..."), this);
+    auto* close = new QPushButton(QStringLiteral("&Chiudi"), this);
+    close->setDefault(true);
     exportButton->setObjectName(QStringLiteral("exportReport"));
     close->setObjectName(QStringLiteral("close"));
     exportButton->setEnabled(!m_report.problems.isEmpty());

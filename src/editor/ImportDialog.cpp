@@ -6,6 +6,7 @@
 #include "ListError.h"
 #include "ListText.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@ QTableWidget* makeTable(const QStringList& headers, QWidget* parent) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Tab leaves the table; the arrows move within it.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -48,7 +51,9 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
 
     m_file = new QLineEdit(this);
     m_file->setReadOnly(true);
-    auto* browse = new QPushButton(QStringLiteral("Sfoglia..."), this);
+    m_file->setAccessibleName(QStringLiteral("File da importare"));
+    auto* browse = new QPushButton(QStringLiteral("&Sfoglia..."), this);
+    browse->setAccessibleName(QStringLiteral("Sfoglia: scegli il file da importare"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(browse);
@@ -67,9 +72,10 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
                                             "(tutte, nel formato Aiken)."));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("File:"), fileRow);
-    form->addRow(QStringLiteral("Formato:"), m_format);
-    form->addRow(QStringLiteral("Difficoltà se manca:"), m_difficulty);
+    form->addRow(QStringLiteral("&File:"), fileRow);
+    qobject_cast<QLabel*>(form->itemAt(0, QFormLayout::LabelRole)->widget())->setBuddy(m_file);
+    form->addRow(QStringLiteral("F&ormato:"), m_format);
+    form->addRow(QStringLiteral("&Difficoltà se manca:"), m_difficulty);
 
     QStringList headers = CsvFormat::header();
     m_preview = makeTable(headers, this);
@@ -80,6 +86,11 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     m_preview->verticalHeader()->setDefaultSectionSize(22);
     m_refused = makeTable(
         {QStringLiteral("Riga"), QStringLiteral("Campo"), QStringLiteral("Motivo")}, this);
+    m_format->setAccessibleName(QStringLiteral("Formato"));
+    m_format->view()->setAccessibleName(QStringLiteral("Formati"));
+    m_difficulty->setAccessibleName(QStringLiteral("Difficoltà se manca"));
+    m_preview->setAccessibleName(QStringLiteral("Domande lette"));
+    m_refused->setAccessibleName(QStringLiteral("Righe rifiutate"));
     m_summary = new QLabel(this);
     m_summary->setWordWrap(true);
     // Encoding, columns and blank rows: shown only when the reader said.
@@ -90,6 +101,9 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
 
     m_import = new QPushButton(QStringLiteral("Importa"), this);
     m_cancel = new QPushButton(QStringLiteral("Annulla"), this);
+    // Access keys that leave the captions as they are.
+    m_import->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
+    m_cancel->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
     m_import->setEnabled(false);
     m_import->setDefault(true);
     auto* buttons = new QHBoxLayout;
@@ -100,9 +114,13 @@ ImportDialog::ImportDialog(Dialogs& dialogs, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_reading);
-    layout->addWidget(new QLabel(QStringLiteral("Domande lette:"), this));
+    auto* previewCaption = new QLabel(QStringLiteral("Domande &lette:"), this);
+    previewCaption->setBuddy(m_preview);
+    layout->addWidget(previewCaption);
     layout->addWidget(m_preview, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Righe rifiutate:"), this));
+    auto* refusedCaption = new QLabel(QStringLiteral("&Righe rifiutate:"), this);
+    refusedCaption->setBuddy(m_refused);
+    layout->addWidget(refusedCaption);
     layout->addWidget(m_refused, 1);
     layout->addLayout(buttons);
 

@@ -1,6 +1,7 @@
 #include "frmExPrint.h"
 #include "ui_frmExPrint.h"
 
+#include "Accessibility.h"
 #include "Dialogs.h"
 #include "EasyPrint.h"
 #include "FieldValue.h"
@@ -20,6 +21,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <cmath>
@@ -104,6 +106,8 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
         refreshPageCounts();
     });
 
+    nameControls();
+
     if (QScreen* s = screen()) {
         QRect frame = geometry();
         frame.moveCenter(s->availableGeometry().center());
@@ -147,6 +151,38 @@ void frmExPrint::refreshPageCounts() {
                            QStringLiteral(" pagine)"));
     m_ui->Option1->setText(QStringLiteral("Le prime              domande (") +
                            pages(m_option1Count) + QStringLiteral(" pagine)"));
+    nameOption1();
+}
+
+// Names for screen readers, from the captions beside the fields; no new
+// visible text. The count of "Le prime ... domande" is a field inside the
+// caption of Option1, so the name of Option1 says it in words.
+void frmExPrint::nameControls() {
+    Ui::frmExPrint& ui = *m_ui;
+    ui.Text1->setAccessibleName(QStringLiteral("Lista da stampare"));
+    ui.Label1->setBuddy(ui.Text1);
+    ui.Text2->setAccessibleName(QStringLiteral("Intestazione foglio"));
+    ui.Label3->setBuddy(ui.Text2);
+    ui.Text3->setAccessibleName(QStringLiteral("Numero delle prime domande da stampare"));
+    ui.spnVersioni->setAccessibleName(QStringLiteral("Versioni"));
+    ui.spnVersioni->setAccessibleDescription(
+        QStringLiteral("Numero di versioni del foglio, ognuna con le domande in un altro ordine"));
+    ui.lblVersioni->setBuddy(ui.spnVersioni);
+    ui.txtSeme->setAccessibleName(QStringLiteral("Seme"));
+    ui.lblSeme->setBuddy(ui.txtSeme);
+    ui.cmdSalvaPdf->setAccessibleName(QStringLiteral("Salva PDF"));
+    // The logo lies below the client area: printed, never shown.
+    Accessibility::hideDecoration(ui.imglogo);
+    Accessibility::showOnlyShownChildren(this);
+    connect(ui.Text3, &QLineEdit::textChanged, this, &frmExPrint::nameOption1);
+    nameOption1();
+}
+
+void frmExPrint::nameOption1() {
+    QString caption = m_ui->Option1->text();
+    caption.replace(QRegularExpression(QStringLiteral(" {2,}")),
+                    QStringLiteral(" %1 ").arg(m_ui->Text3->text()));
+    m_ui->Option1->setAccessibleName(caption);
 }
 
 void frmExPrint::Form_Load() {
@@ -228,6 +264,7 @@ void frmExPrint::Text3_Change() {
         m_ui->Text3->setText(m_countText); // runs Text3_Change again
     }
     QuestionLimit = ListFields::Val(m_ui->Text3->text());
+    nameOption1();
 }
 
 void frmExPrint::reportFailure(const PrinterError& error) {

@@ -80,6 +80,9 @@ public Q_SLOTS:
 
 private:
     QString pages(double n) const;
+    void nameControls();
+    // The name of Option1: its caption with the count of Text3 in the gap.
+    void nameOption1();
     void refreshPageCounts();
     QString suggestedPdfName() const;
     // A PDF printer and the sheet on it; false when no name was chosen.

@@ -5,6 +5,7 @@
 #include "CsvFormat.h"
 #include "ImportReport.h"
 #include "QuestionFormat.h"
+#include "TestLists.h"
 
 #include <QTest>
 
@@ -14,14 +15,7 @@ Q_DECLARE_METATYPE(QuestionRecord)
 
 namespace {
 
-QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty) {
-    QuestionRecord r;
-    r.question = text;
-    r.answers = std::move(answers);
-    r.correct = correct;
-    r.difficulty = difficulty;
-    return r;
-}
+using TestLists::q;
 
 // text in UTF-16 after its byte order mark.
 QByteArray utf16(const QString& text, bool bigEndian) {

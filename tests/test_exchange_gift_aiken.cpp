@@ -5,20 +5,14 @@
 #include "AikenFormat.h"
 #include "GiftFormat.h"
 #include "QuestionCheck.h"
+#include "TestLists.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 namespace {
 
-QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty) {
-    QuestionRecord r;
-    r.question = text;
-    r.answers = std::move(answers);
-    r.correct = correct;
-    r.difficulty = difficulty;
-    return r;
-}
+using TestLists::q;
 
 // A question as one line, "question | a | b | c | d | correct", for tables
 // and for messages that show where two lists differ.

@@ -31,15 +31,7 @@ using QuestionFormat::Format;
 
 namespace {
 
-QuestionRecord q(const QString& text, std::array<QString, 4> answers, double correct,
-                 double difficulty) {
-    QuestionRecord r;
-    r.question = text;
-    r.answers = std::move(answers);
-    r.correct = correct;
-    r.difficulty = difficulty;
-    return r;
-}
+using TestLists::q;
 
 // Texts that a spreadsheet would take for something else if they were not
 // text cells, spaces a reader of the format might drop, and characters

@@ -44,14 +44,7 @@ QString unescapeGift(QStringView text) {
     return out;
 }
 
-QuestionRecord q(const QString& text, std::array<QString, 4> answers, int correct, int difficulty) {
-    QuestionRecord r;
-    r.question = text;
-    r.answers = std::move(answers);
-    r.correct = correct;
-    r.difficulty = difficulty;
-    return r;
-}
+using TestLists::q;
 
 // Texts that each format has to carry through unchanged.
 QList<QuestionRecord> trickyList(bool oneDifficulty) {

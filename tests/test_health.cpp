@@ -7,15 +7,7 @@
 
 namespace {
 
-QuestionRecord q(const QString& text, std::array<QString, 4> answers = {"a", "b", "c", "d"},
-                 double correct = 1, double difficulty = 1) {
-    QuestionRecord r;
-    r.question = text;
-    r.answers = std::move(answers);
-    r.correct = correct;
-    r.difficulty = difficulty;
-    return r;
-}
+using TestLists::q;
 
 struct Expected {
     qsizetype number;

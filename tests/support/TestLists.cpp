@@ -9,6 +9,16 @@
 
 namespace TestLists {
 
+QuestionRecord q(const QString& text, std::array<QString, 4> answers, double correct,
+                 double difficulty) {
+    QuestionRecord r;
+    r.question = text;
+    r.answers = std::move(answers);
+    r.correct = correct;
+    r.difficulty = difficulty;
+    return r;
+}
+
 QuestionRecord record(const QString& text, int correct, int difficulty) {
     QuestionRecord r;
     r.question = text;

@@ -7,8 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 // Small helpers to make and inspect list files in tests.
 namespace TestLists {
+
+// A question of the texts and numbers given.
+QuestionRecord q(const QString& text, std::array<QString, 4> answers = {"a", "b", "c", "d"},
+                 double correct = 1, double difficulty = 1);
 
 // A question with answers "<text> A" .. "<text> D".
 QuestionRecord record(const QString& text, int correct = 1, int difficulty = 1);

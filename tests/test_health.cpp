@@ -16,6 +16,18 @@ struct Expected {
     bool operator==(const Expected&) const = default;
 };
 
+using Counts = QList<qsizetype>;
+
+// counts[k] questions of the level whose correct answer is k + 1.
+QList<QuestionRecord> spread(int level, const Counts& counts) {
+    QList<QuestionRecord> list;
+    for (int k = 0; k < 4; ++k)
+        for (qsizetype i = 0; i < counts[k]; ++i)
+            list.append(q(QStringLiteral("L%1 P%2 n%3").arg(level).arg(k + 1).arg(i),
+                          {"a", "b", "c", "d"}, k + 1, level));
+    return list;
+}
+
 } // namespace
 
 class TestHealth : public QObject {
@@ -71,6 +83,92 @@ private Q_SLOTS:
         const QByteArray csv = ListHealth::reportCsv(report);
         QCOMPARE(csv.count("\r\n"), expected.size() + 1);
         QVERIFY(csv.contains("\r\n16;Chi ha scritto l'Inferno?;;Doppione della domanda 9"));
+    }
+
+    // Where the correct answer stands, overall and per level, and which
+    // positions are marked as holding clearly more than their share.
+    void correctAnswerSpread_data() {
+        QTest::addColumn<QList<QuestionRecord>>("list");
+        QTest::addColumn<Counts>("overall");
+        QTest::addColumn<QString>("overallMarks"); // crowded positions, from 1
+        QTest::addColumn<int>("level");
+        QTest::addColumn<Counts>("atLevel");
+        QTest::addColumn<QString>("levelMarks");
+        QTest::addColumn<QString>("line"); // one of spreadLines
+
+        QTest::newRow("balanced")
+            << spread(1, {10, 10, 10, 10}) << Counts{10, 10, 10, 10} << "" << 1
+            << Counts{10, 10, 10, 10} << ""
+            << "Tutta la lista, 40 domande: 1: 10 (25,0%); 2: 10 (25,0%); 3: 10 (25,0%); "
+               "4: 10 (25,0%)";
+        // Each level has too few questions to be judged; the whole list has enough.
+        QTest::newRow("all B")
+            << spread(1, {0, 4, 0, 0}) + spread(2, {0, 4, 0, 0}) + spread(3, {0, 4, 0, 0})
+            << Counts{0, 12, 0, 0} << "2" << 2 << Counts{0, 4, 0, 0} << ""
+            << "Livello  2 (100 Euro), 4 domande: 1: 0 (0,0%); 2: 4 (100,0%); 3: 0 (0,0%); "
+               "4: 0 (0,0%)";
+        QTest::newRow("one level skewed")
+            << spread(1, {5, 5, 5, 5}) + spread(2, {1, 1, 8, 0}) << Counts{6, 6, 13, 5} << "" << 2
+            << Counts{1, 1, 8, 0} << "3"
+            << "Livello  2 (100 Euro), 10 domande: 1: 1 (10,0%); 2: 1 (10,0%); 3: 8 (80,0%) "
+               "troppe; 4: 0 (0,0%)";
+        // Correct answers 0, 5 and 2.5 are not counted; difficulty 16 counts
+        // for the whole list only.
+        QTest::newRow("correct outside 1-4 ignored")
+            << spread(1, {1, 1, 1, 1}) +
+                   QList<QuestionRecord>{q("Zero", {"a", "b", "c", "d"}, 0),
+                                         q("Cinque", {"a", "b", "c", "d"}, 5),
+                                         q("Mezzo", {"a", "b", "c", "d"}, 2.5),
+                                         q("Sedici", {"a", "b", "c", "d"}, 1, 16)}
+            << Counts{2, 1, 1, 1} << "" << 1 << Counts{1, 1, 1, 1} << ""
+            << "Tutta la lista, 5 domande: 1: 2 (40,0%); 2: 1 (20,0%); 3: 1 (20,0%); "
+               "4: 1 (20,0%)";
+        // A thousand questions: three deviations are 4.1 points, so the
+        // 5 points decide; 31% is marked, 29% is not.
+        QTest::newRow("big list, 31% and 29%")
+            << spread(4, {310, 230, 230, 230}) + spread(5, {290, 237, 237, 236})
+            << Counts{600, 467, 467, 466} << "" << 4 << Counts{310, 230, 230, 230} << "1"
+            << "Livello  5 (500 Euro), 1000 domande: 1: 290 (29,0%); 2: 237 (23,7%); "
+               "3: 237 (23,7%); 4: 236 (23,6%)";
+    }
+
+    void correctAnswerSpread() {
+        QFETCH(QList<QuestionRecord>, list);
+        QFETCH(Counts, overall);
+        QFETCH(QString, overallMarks);
+        QFETCH(int, level);
+        QFETCH(Counts, atLevel);
+        QFETCH(QString, levelMarks);
+        QFETCH(QString, line);
+        const ListHealth::Report report = ListHealth::examine(list);
+        const auto marks = [](const std::array<qsizetype, 4>& counts) {
+            QString m;
+            for (int k = 0; k < 4; ++k)
+                if (ListHealth::crowded(counts, k))
+                    m += QString::number(k + 1);
+            return m;
+        };
+        QCOMPARE(Counts(report.correctAt.begin(), report.correctAt.end()), overall);
+        QCOMPARE(marks(report.correctAt), overallMarks);
+        const auto& counts = report.correctAtLevel[std::size_t(level - 1)];
+        QCOMPARE(Counts(counts.begin(), counts.end()), atLevel);
+        QCOMPARE(marks(counts), levelMarks);
+
+        const QStringList lines = ListHealth::spreadLines(report);
+        QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+        // A heading, the whole list, then each level that has a counted question.
+        qsizetype levels = 0;
+        for (const auto& c : report.correctAtLevel)
+            levels += c[0] + c[1] + c[2] + c[3] > 0 ? 1 : 0;
+        QCOMPARE(lines.size(), 2 + levels);
+        QVERIFY(lines[1].startsWith("Tutta la lista, "));
+        QCOMPARE(
+            lines.join('\n').count("troppe"), overallMarks.size() + [&] {
+                qsizetype n = 0;
+                for (const auto& c : report.correctAtLevel)
+                    n += marks(c).size();
+                return n;
+            }());
     }
 
     void foldedKey_data() {

@@ -1,5 +1,6 @@
 #include "ListHealth.h"
 
+#include "CountText.h"
 #include "CsvFormat.h"
 #include "Prizes.h"
 #include "QuestionCheck.h"
@@ -258,6 +259,12 @@ Report examine(const QList<QuestionRecord>& records) {
             ++report.perLevel[std::size_t(r.difficulty) - 1];
         else
             ++report.outsideLevels;
+        if (whole(r.correct, 1, 4)) {
+            const auto position = std::size_t(r.correct) - 1;
+            ++report.correctAt[position];
+            if (wholeLevel)
+                ++report.correctAtLevel[std::size_t(r.difficulty) - 1][position];
+        }
 
         const bool plain = plainTexts(r);
         if (!plain || !wholeLevel || !whole(r.correct, 1, 4))
@@ -319,6 +326,70 @@ QStringList levelLines(const Report& report) {
     if (report.outsideLevels > 0)
         lines.append(QStringLiteral("Difficoltà fuori da 1-15: %1").arg(report.outsideLevels));
     lines.append(QStringLiteral("Totale: %1").arg(report.total));
+    return lines;
+}
+
+// A position holds clearly more than its share when it has more than
+// 25% + max(5 points, 3 standard deviations) of the group's correct answers,
+// the deviation being that of a fair draw (sqrt(0.25 * 0.75 / n)), and the
+// group has at least MinSpreadQuestions. Three deviations rather than two:
+// "Verifica lista" tests 4 positions in up to 16 groups, and at two a list
+// shuffled at random would be marked somewhere more often than not. The
+// 5 points keep a big list from being marked for a lean a player cannot use.
+constexpr qsizetype MinSpreadQuestions = 8;
+
+bool crowded(const std::array<qsizetype, 4>& counts, int position) {
+    qsizetype n = 0;
+    for (qsizetype c : counts)
+        n += c;
+    if (n < MinSpreadQuestions)
+        return false;
+    const double share = double(counts[std::size_t(position)]) / double(n);
+    const double deviation = std::sqrt(0.25 * 0.75 / double(n));
+    return share > 0.25 + std::max(0.05, 3 * deviation);
+}
+
+bool Spread::anyCrowded() const {
+    for (int k = 0; k < 4; ++k)
+        if (crowded(counts, k))
+            return true;
+    return false;
+}
+
+QList<Spread> spreads(const Report& report) {
+    QList<Spread> result{{QStringLiteral("Tutta la lista"), 0, report.correctAt}};
+    for (int level = 1; level <= Levels; ++level) {
+        const auto& counts = report.correctAtLevel[std::size_t(level - 1)];
+        if (counts[0] + counts[1] + counts[2] + counts[3] > 0)
+            result.append(
+                {QStringLiteral("Livello %1 (%2)").arg(level, 2).arg(Prizes::forLevel(level)),
+                 level, counts});
+    }
+    return result;
+}
+
+QString spreadLine(const Spread& spread) {
+    const qsizetype n = spread.counts[0] + spread.counts[1] + spread.counts[2] + spread.counts[3];
+    QStringList parts;
+    for (int k = 0; k < 4; ++k) {
+        const qsizetype c = spread.counts[std::size_t(k)];
+        // Percent with a decimal comma, whatever the system's language.
+        const QString percent =
+            QString::number(n == 0 ? 0.0 : 100.0 * double(c) / double(n), 'f', 1)
+                .replace(QLatin1Char('.'), QLatin1Char(','));
+        QString part = QStringLiteral("%1: %2 (%3%)").arg(k + 1).arg(c).arg(percent);
+        if (crowded(spread.counts, k))
+            part += QStringLiteral(" troppe");
+        parts.append(part);
+    }
+    return QStringLiteral("%1, %2: %3")
+        .arg(spread.name, CountText::questions(n), parts.join(QStringLiteral("; ")));
+}
+
+QStringList spreadLines(const Report& report) {
+    QStringList lines{QStringLiteral("Posizione della risposta corretta (1-4):")};
+    for (const Spread& s : spreads(report))
+        lines.append(spreadLine(s));
     return lines;
 }
 

@@ -40,6 +40,11 @@ struct Report {
     QList<Problem> problems;
     qsizetype duplicates = 0;
     QList<QList<qsizetype>> nearDuplicateGroups; // question numbers, from 1
+    // Where the correct answer stands: questions whose correct answer is 1,
+    // 2, 3 or 4, over the whole list and per level (difficulty 1 to 15).
+    // Questions with any other correct answer are not counted.
+    std::array<qsizetype, 4> correctAt{};
+    std::array<std::array<qsizetype, 4>, Levels> correctAtLevel{};
 
     QList<int> emptyLevels() const;
 };
@@ -54,6 +59,24 @@ QString foldedKey(const QString& text);
 // "Livello  1 (50 Euro): 12" for each level, levels without questions
 // marked, then questions of other difficulties and the total.
 QStringList levelLines(const Report& report);
+// Whether position (0 to 3) holds clearly more than its quarter of the
+// correct answers counted in counts (see the rule in ListHealth.cpp).
+bool crowded(const std::array<qsizetype, 4>& counts, int position);
+
+// One group of the spread of the correct answers: the whole list, or a level.
+struct Spread {
+    QString name;  // "Tutta la lista", "Livello  3 (200 Euro)"
+    int level = 0; // 0 for the whole list
+    std::array<qsizetype, 4> counts{};
+    bool anyCrowded() const;
+};
+// The whole list first, then each level that has a counted question.
+QList<Spread> spreads(const Report& report);
+// "Tutta la lista, 8 domande: 1: 2 (25,0%); 2: 6 (75,0%) troppe; ..."
+QString spreadLine(const Spread& spread);
+// A heading, then one line for each of spreads(report).
+QStringList spreadLines(const Report& report);
+
 // "Domanda 3 «Chi ...?», Possibilità 1: ..." for each problem.
 QStringList problemLines(const Report& report);
 // The problems as CSV: number, question, field, problem.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBarSet>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -343,6 +344,29 @@ private Q_SLOTS:
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(activated.size(), 2);
         QCOMPARE(activated[1][0].toInt(), 3);
+    }
+
+    // One line per group, as ListHealth gives them; a crowded group in red.
+    void spreadOfTheCorrectAnswersIsListed() {
+        QList<QuestionRecord> list;
+        for (int k = 0; k < 8; ++k)
+            list.append(TestLists::record(QString("Prima %1").arg(k), 1 + k % 4, 1));
+        for (int k = 0; k < 8; ++k)
+            list.append(TestLists::record(QString("Terza %1").arg(k), 3, 2));
+        ScriptedDialogs dialogs;
+        HealthDialog dialog(dialogs, list);
+        const QListWidget* spread = dialog.spreadList();
+        QCOMPARE(spread->accessibleName(), QStringLiteral("Posizione della risposta corretta"));
+        const QStringList lines = ListHealth::spreadLines(dialog.report());
+        QCOMPARE(spread->count(), 3);
+        QList<bool> red;
+        for (int row = 0; row < spread->count(); ++row) {
+            QCOMPARE(spread->item(row)->text(), lines[row + 1]);
+            red.append(spread->item(row)->foreground().color() == Qt::red);
+        }
+        // The whole list (2, 2, 10, 2 of 16) and level 2 lean on position 3.
+        QCOMPARE(red, (QList<bool>{true, false, true}));
+        QVERIFY(lines[3].contains("3: 8 (100,0%) troppe"));
     }
 
     void reportIsExportedAsCsv() {

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -146,6 +147,20 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
                         Q_EMIT questionActivated(item->data(Qt::UserRole).toInt());
                 });
 
+    // Where the correct answer stands, overall and per level.
+    const QStringList spreadLines = ListHealth::spreadLines(m_report);
+    auto* spreadCaption = new QLabel(spreadLines.front(), this);
+    m_spread = new QListWidget(this);
+    m_spread->setObjectName(QStringLiteral("correctSpread"));
+    m_spread->setAccessibleName(QStringLiteral("Posizione della risposta corretta"));
+    spreadCaption->setBuddy(m_spread);
+    const QList<ListHealth::Spread> groups = ListHealth::spreads(m_report);
+    for (const ListHealth::Spread& group : groups) {
+        auto* item = new QListWidgetItem(ListHealth::spreadLine(group), m_spread);
+        if (group.anyCrowded())
+            item->setForeground(Qt::red);
+    }
+
     auto* exportButton = new QPushButton(QStringLiteral("&Esporta rapporto..."), this);
     auto* close = new QPushButton(QStringLiteral("&Chiudi"), this);
     close->setDefault(true);
@@ -166,6 +181,8 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     layout->addWidget(m_total);
     layout->addWidget(emptyLabel);
     layout->addWidget(m_problems, 2);
+    layout->addWidget(spreadCaption);
+    layout->addWidget(m_spread, 1);
     layout->addLayout(buttons);
 }
 

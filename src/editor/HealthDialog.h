@@ -9,6 +9,7 @@
 class Dialogs;
 class QBarSet;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QTableWidget;
 
@@ -28,6 +29,9 @@ public:
     QStringList levelCaptions() const { return m_captions; }
     QTableWidget* problemsTable() const { return m_problems; }
     QLabel* totalLabel() const { return m_total; }
+    // Where the correct answer stands: one line per group of
+    // ListHealth::spreads, a crowded group's line in red.
+    QListWidget* spreadList() const { return m_spread; }
 
     // Asks for a file through the Dialogs and writes the report there as CSV.
     bool exportReport();
@@ -43,4 +47,5 @@ private:
     QBarSet* m_levels = nullptr;
     QLabel* m_total = nullptr;
     QTableWidget* m_problems = nullptr;
+    QListWidget* m_spread = nullptr;
 };

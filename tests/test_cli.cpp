@@ -437,6 +437,22 @@ private Q_SLOTS:
         QCOMPARE(r.out, "Domanda 3 «Domanda 1»: Doppione della domanda 1: «Elimina doppioni» la "
                         "eliminerebbe.\n");
 
+        // Where the correct answer stands follows the summary; B crowded here.
+        QList<QuestionRecord> allB;
+        for (int k = 1; k <= 8; ++k)
+            allB.append(TestLists::record(QString("Storta %1").arg(k), 2, 1));
+        TestLists::writeList(path("storta.dom"), allB);
+        r = run({"check", "storta.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.endsWith("Nessun problema trovato in 8 domande.\n"
+                                "Posizione della risposta corretta (1-4):\n"
+                                "Tutta la lista, 8 domande: 1: 0 (0,0%); 2: 8 (100,0%) troppe; "
+                                "3: 0 (0,0%); 4: 0 (0,0%)\n"
+                                "Livello  1 (50 Euro), 8 domande: 1: 0 (0,0%); 2: 8 (100,0%) "
+                                "troppe; 3: 0 (0,0%); 4: 0 (0,0%)\n"),
+                 qPrintable(r.err));
+
         r = run({"stats", "dup.dom"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("Livello  1 (50 Euro): 2\nLivello  2 (100 Euro): 1\n"

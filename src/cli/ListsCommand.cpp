@@ -88,7 +88,8 @@ QString ListsCommand::helpText() {
         "  merge LISTA.dom ALTRA.dom\n"
         "      Aggiunge le domande di ALTRA.dom in fondo a LISTA.dom, come \"Unisci liste\".\n"
         "  check LISTA.dom\n"
-        "      Elenca i problemi della lista, uno per riga.\n"
+        "      Elenca i problemi della lista, uno per riga; poi, sull'errore\n"
+        "      standard, dove sta la risposta corretta (1-4) per livello.\n"
         "  stats LISTA.dom\n"
         "      Domande per livello, con il premio, e il totale.\n"
         "  versions LISTA.dom\n"
@@ -418,14 +419,18 @@ int ListsCommand::check(const QStringList& args) {
     const ListHealth::Report report = ListHealth::examine(ListFile::read(scratch(), args[0]));
     for (const QString& line : ListHealth::problemLines(report))
         printOut(line);
-    if (report.problems.isEmpty()) {
+    if (report.problems.isEmpty())
         printErr(QStringLiteral("Nessun problema trovato in %1.")
                      .arg(CountText::questions(report.total)));
-        return Success;
-    }
-    printErr(QStringLiteral("Problemi trovati: %1 in %2.")
-                 .arg(QString::number(report.problems.size()), CountText::questions(report.total)));
-    return Refused;
+    else
+        printErr(
+            QStringLiteral("Problemi trovati: %1 in %2.")
+                .arg(QString::number(report.problems.size()), CountText::questions(report.total)));
+    // The spread goes with the summary: the standard output keeps one line
+    // per problem, for scripts that count or read them.
+    for (const QString& line : ListHealth::spreadLines(report))
+        printErr(line);
+    return report.problems.isEmpty() ? Success : Refused;
 }
 
 int ListsCommand::stats(const QStringList& args) {

@@ -155,6 +155,10 @@ private Q_SLOTS:
             true);
         row("Nessuna delle altre", {"Nessuna delle altre", "Roma", "Parigi", "Berlino"}, true);
         row("Nessuna di queste", {"Roma", "Parigi", "Nessuna di queste", "Berlino"}, true);
+        row("Nessuna delle due", {"Il sole", "La luna", "Nessuna delle due", "Marte"}, true);
+        row("Nessuna è giusta", {"Roma", "Parigi", "Berlino", "Nessuna è giusta"}, true);
+        row("Né l'una né l'altra", {"La prima", "Il sole", "Né l'una né l'altra", "Oslo"}, true);
+        row("TUTTE LE PRECEDENTI", {"Roma", "Parigi", "Berlino", "TUTTE LE PRECEDENTI"}, true);
         row("Tutte alone", {"Roma", "Parigi", "Berlino", "Tutte"}, true);
         row("Nessuna alone", {"Roma", "Parigi", "Berlino", "NESSUNA"}, true);
         row("Entrambi", {"Il sole", "La luna", "Entrambi", "Nessun astro"}, true);
@@ -179,6 +183,7 @@ private Q_SLOTS:
         row("some numbers", {"1492", "Colombo", "1789", "1861"}, false);
         row("Tutti i santi", {"Tutti i santi", "Natale", "Pasqua", "Ferragosto"}, false);
         row("accents and elisions", {"Perché sì", "Più in là", "Dell'Italia", "È così"}, false);
+        row("ne as a word", {"Ne ho due", "Nessun dorma", "Non è vero", "Sei"}, false);
     }
 
     void leaveAlone() {

@@ -13,25 +13,83 @@ namespace {
 
 // Lower case, accents dropped, every run of signs and spaces one space:
 // "Nessuna delle precedenti." and "nessuna  delle precedenti" read alike,
-// "1.000" reads "1 000" and "1914-1918" reads "1914 1918".
+// "1.000" reads "1 000" and "1914-1918" reads "1914 1918". Every answer of a
+// list passes here, so plain ASCII takes no table look-up.
 QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D).toLower();
-    QString out;
-    out.reserve(decomposed.size());
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    qsizetype n = 0;
     bool space = false;
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        if (c.isLetterOrNumber()) {
-            if (space && !out.isEmpty())
-                out += QLatin1Char(' ');
-            space = false;
-            out += c;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        QChar letter;
+        if (u < 0x80) {
+            if (u >= 'A' && u <= 'Z')
+                letter = QChar(char16_t(u + ('a' - 'A')));
+            else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
+                letter = c;
         } else {
-            space = true;
+            // "è" is read as "e": the first of its canonical decomposition.
+            const QChar base =
+                c.decompositionTag() == QChar::Canonical ? c.decomposition().front() : c;
+            if (base.category() == QChar::Mark_NonSpacing)
+                continue;
+            if (base.isLetterOrNumber())
+                letter = base.toLower();
         }
+        if (letter.isNull()) {
+            space = true;
+            continue;
+        }
+        // Never longer than text: a space stands for a sign passed over.
+        if (space && n > 0)
+            o[n++] = QLatin1Char(' ');
+        space = false;
+        o[n++] = letter;
     }
+    out.truncate(n);
     return out;
+}
+
+// The words without which no rule below can match: the patterns run only on
+// the few answers that hold one.
+bool mayReferToOthers(const QString& folded) {
+    static const QLatin1String words[] = {
+        QLatin1String("tutte"),    QLatin1String("tutti"),    QLatin1String("nessuna"),
+        QLatin1String("nessuno"),  QLatin1String("nessun"),   QLatin1String("entrambe"),
+        QLatin1String("entrambi"), QLatin1String("ambedue"),  QLatin1String("sia"),
+        QLatin1String("prima"),    QLatin1String("seconda"),  QLatin1String("terza"),
+        QLatin1String("quarta"),   QLatin1String("ultima"),   QLatin1String("precedente"),
+        QLatin1String("risposta"), QLatin1String("risposte"), QLatin1String("opzione"),
+        QLatin1String("opzioni"),  QLatin1String("ne")};
+    if (!folded.isEmpty() && folded.front().isDigit())
+        return true; // "1 e 2"
+    qsizetype start = 0;
+    while (start < folded.size()) {
+        qsizetype end = folded.indexOf(QLatin1Char(' '), start);
+        if (end < 0)
+            end = folded.size();
+        const QStringView word = QStringView(folded).sliced(start, end - start);
+        if (word.size() >= 2 && word.size() <= 10)
+            for (const QLatin1String w : words)
+                if (word == w)
+                    return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A capital A to D standing alone, as the letter of an answer would.
+bool hasLoneLetter(const QString& text) {
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < u'A' || c > u'D')
+            continue;
+        if ((k == 0 || !text[k - 1].isLetterOrNumber()) &&
+            (k + 1 == text.size() || !text[k + 1].isLetterOrNumber()))
+            return true;
+    }
+    return false;
 }
 
 // Answers that stand for, or point at, other answers, read on the folded
@@ -43,7 +101,10 @@ const QRegularExpression& referenceWords() {
         "(due|tre|quattro))$"
         // "Tutte le precedenti", "Nessuna delle altre", "Tutte quelle sopra".
         "|\\b(tutte|tutti|nessuna|nessuno|nessun)\\b.*\\b(precedent[ei]|altr[eio]|sopra|"
-        "(sopra)?(elencat|indicat|citat|suddett)[eiao]|risposte|opzioni|queste|questi)\\b"
+        "(sopra)?(elencat|indicat|citat|suddett)[eiao]|risposte|opzioni|queste|questi|"
+        "due|tre|quattro|giust[aeio]|corrett[aeio]|esatt[aeio]|ver[aeio])\\b"
+        // "Né l'una né l'altra".
+        "|\\bne l (uno|una|altro|altra)\\b"
         "|\\b(entramb[ei]|ambedue)\\b"
         // "Sia A che B", "sia la prima che la seconda".
         "|\\bsia\\b.+\\bche\\b"
@@ -92,9 +153,11 @@ std::optional<QString> leaveAloneReason(const QuestionRecord& record) {
     bool allNumbers = true;
     for (const QString& answer : record.answers) {
         const QString f = folded(answer);
-        if (referenceWords().match(f).hasMatch() || referenceLetters().match(answer).hasMatch())
+        if ((mayReferToOthers(f) && referenceWords().match(f).hasMatch()) ||
+            (hasLoneLetter(answer) && referenceLetters().match(answer).hasMatch()))
             return QStringLiteral("la risposta «%1» rimanda alle altre").arg(answer.trimmed());
-        allNumbers = allNumbers && numberAnswer().match(f).hasMatch();
+        allNumbers =
+            allNumbers && !f.isEmpty() && f.front().isDigit() && numberAnswer().match(f).hasMatch();
     }
     if (allNumbers)
         return QStringLiteral("le risposte sono numeri o anni");

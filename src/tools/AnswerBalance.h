@@ -48,10 +48,11 @@ struct Plan {
 
 // Why the answers of record must keep their order, or nothing when they may
 // move. This is the one list of rules: an answer that refers to the others
-// or to their order ("Tutte le precedenti", "Nessuna delle altre",
-// "Entrambe", "sia A che B", "A e B", "Tutte", "Nessuna", "la prima
-// risposta", "risposta 2"); answers that are all numbers or years (their
-// order may be meant); a correct-answer number that is not 1 to 4.
+// or to their order ("Tutte le precedenti", "Nessuna delle altre", "Nessuna
+// è giusta", "Entrambe", "Né l'una né l'altra", "sia A che B", "A e B",
+// "Tutte", "Nessuna", "la prima risposta", "risposta 2"); answers that are
+// all numbers or years (their order may be meant); a correct-answer number
+// that is not 1 to 4. The patterns themselves are in AnswerBalance.cpp.
 std::optional<QString> leaveAloneReason(const QuestionRecord& record);
 
 // What balancing records would do; records are not changed.

@@ -75,6 +75,12 @@ private Q_SLOTS:
         stuck += withAnswers({"Oslo", "1861", "Roma", "Parigi"}, 2);
         stuck += withAnswers({"1", "2", "3", "4"}, 2);
         stuck += many(1, 2, 1);
+        // The one extra of five goes to C, where two questions cannot move.
+        Records extra = many(3, 1, 1);
+        extra += withAnswers({"Oslo", "Roma", "Tutte le precedenti", "Parigi"}, 3);
+        extra += withAnswers({"Oslo", "Roma", "Entrambe", "Parigi"}, 3);
+        QTest::newRow("the remainder where questions are left alone")
+            << extra << 2 << QList<int>{4, 5} << true;
         QTest::newRow("left alone keep a level uneven")
             << stuck << 2 << QList<int>{1, 2, 4} << false;
 

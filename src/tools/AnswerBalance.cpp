@@ -167,7 +167,8 @@ std::optional<QString> leaveAloneReason(const QuestionRecord& record) {
 Plan plan(const QList<QuestionRecord>& records) {
     struct Group {
         Level level;
-        QList<qsizetype> movable; // record indexes, in list order
+        QList<qsizetype> movable;         // record indexes, in list order
+        std::array<qsizetype, 4> fixed{}; // correct answers that cannot move
     };
     std::map<double, Group> groups;
     Plan result;
@@ -177,11 +178,15 @@ Plan plan(const QList<QuestionRecord>& records) {
         g.level.difficulty = r.difficulty;
         ++g.level.questions;
         const std::optional<QString> reason = leaveAloneReason(r);
-        if (reason)
+        const int p = correctPosition(r);
+        if (reason) {
             result.leftAlone.append({k + 1, *reason});
-        else
+            if (p)
+                ++g.fixed[p - 1];
+        } else {
             g.movable.append(k);
-        if (const int p = correctPosition(r))
+        }
+        if (p)
             ++g.level.before[p - 1];
     }
 
@@ -189,13 +194,21 @@ Plan plan(const QList<QuestionRecord>& records) {
         Level& level = g.level;
         const std::array<qsizetype, 4>& count = level.before;
         const qsizetype placed = count[0] + count[1] + count[2] + count[3];
-        // Every position gets its share; the positions that hold the most
-        // keep the remainder, so that as few questions as possible move.
+        // Every position gets its share. The remainder goes first to the
+        // positions whose questions left alone already pass the share (they
+        // cannot give them up), then to those that hold the most, so that as
+        // few questions as possible move.
+        const qsizetype share = placed / 4;
         std::array<int, 4> order = {0, 1, 2, 3};
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return count[a] > count[b]; });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const bool aStuck = g.fixed[a] > share;
+            const bool bStuck = g.fixed[b] > share;
+            if (aStuck != bStuck)
+                return aStuck;
+            return count[a] > count[b];
+        });
         std::array<qsizetype, 4> target;
-        target.fill(placed / 4);
+        target.fill(share);
         for (qsizetype e = 0; e < placed % 4; ++e)
             ++target[order[e]];
 

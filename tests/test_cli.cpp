@@ -115,6 +115,13 @@ private Q_SLOTS:
             << 2 << "--report vuole un file diverso";
         QTest::newRow("broken list")
             << QStringList{"stats", "broken.dom"} << 2 << "La lista non è valida";
+        QTest::newRow("balance of two lists")
+            << QStringList{"balance", "list.dom", "list.dom"} << 2 << "balance vuole LISTA.dom.";
+        QTest::newRow("balance with a report")
+            << QStringList{"balance", "--report", "r.csv", "list.dom"} << 2
+            << "--report non vale per il comando balance";
+        QTest::newRow("balance of a broken list")
+            << QStringList{"balance", "broken.dom"} << 2 << "La lista non è valida";
         QTest::newRow("merge with a broken list")
             << QStringList{"merge", "list.dom", "broken.dom"} << 2 << "La lista non è valida";
     }
@@ -518,6 +525,78 @@ private Q_SLOTS:
         QCOMPARE(texts.size(), base + succeeded.size());
         for (const QString& text : succeeded)
             QVERIFY2(texts.contains(text), qPrintable(text));
+    }
+
+    // "balance --dry-run" says what would move and writes nothing; "balance"
+    // makes the same change, keeping a version; a balanced list is left as
+    // it is, without a version.
+    void balance() {
+        QList<QuestionRecord> records;
+        for (int k = 1; k <= 8; ++k)
+            records.append(TestLists::record(QStringLiteral("Domanda %1").arg(k), 2, 1));
+        records.append(
+            TestLists::q("Quale?", {"Roma", "Tutte le precedenti", "Oslo", "Parigi"}, 2, 1));
+        records.append(TestLists::record("Difficile", 3, 2));
+        TestLists::writeList(path("bilancia.dom"), records);
+        const ListState before = stateOf("bilancia.dom");
+        QVERIFY(run({"--help"}).out.contains("  balance [--dry-run] LISTA.dom\n"));
+
+        Run r = run({"balance", "--dry-run", "bilancia.dom"});
+        QCOMPARE(r.exitCode, 0);
+        const QString level1 = "Livello 1: 6 domande da spostare su 9; risposte corrette nelle "
+                               "posizioni 1-4: 0/9/0/0 → 2/3/2/2\n";
+        QVERIFY2(r.out.startsWith(level1), qPrintable(r.out));
+        QVERIFY2(r.out.contains("Livello 2: 0 domande da spostare su 1;"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("Domanda 9 lasciata com'era: la risposta «Tutte le precedenti» "
+                                "rimanda alle altre"),
+                 qPrintable(r.out));
+        QVERIFY2(r.err.contains("Prova: sarebbero spostate 6 domande (1 domanda lasciata com'era) "
+                                "nella lista «bilancia.dom». Nulla è stato scritto."),
+                 qPrintable(r.err));
+        verifyUntouched("bilancia.dom", before);
+
+        r = run({"balance", "bilancia.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("Livello 1: 6 domande spostate su 9;"), qPrintable(r.out));
+        QVERIFY2(r.err.contains("Risposte bilanciate: spostate 6 domande"), qPrintable(r.err));
+        const QList<QuestionRecord> after = TestLists::readList(path("bilancia.dom"));
+        QCOMPARE(after.size(), records.size());
+        std::array<int, 4> positions{};
+        for (qsizetype k = 0; k < after.size(); ++k) {
+            QCOMPARE(after[k].question, records[k].question);
+            QCOMPARE(after[k].answers[int(after[k].correct) - 1],
+                     records[k].answers[int(records[k].correct) - 1]);
+            if (after[k].difficulty == 1)
+                ++positions[int(after[k].correct) - 1];
+        }
+        QCOMPARE(positions, (std::array<int, 4>{2, 3, 2, 2}));
+        QCOMPARE(after[8], records[8]);
+        QCOMPARE(after[9], records[9]);
+        QVERIFY(before.versions.isEmpty());
+        r = run({"versions", "bilancia.dom"});
+        const QStringList kept = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept[0].startsWith("1\t") &&
+                     kept[0].endsWith("\tBilancia le risposte\t10 domande"),
+                 qPrintable(r.out));
+        QCOMPARE(run({"restore", "bilancia.dom", "1"}).exitCode, 0);
+        QCOMPARE(TestLists::bytes(path("bilancia.dom")), before.bytes);
+
+        // Another editor holds the list: nothing moves, exit 2.
+        {
+            const ListLock held(path("bilancia.dom"));
+            r = run({"balance", "bilancia.dom"});
+            QCOMPARE(r.exitCode, 2);
+            QVERIFY2(r.err.contains("è in uso da "), qPrintable(r.err));
+            QCOMPARE(TestLists::bytes(path("bilancia.dom")), before.bytes);
+        }
+        QCOMPARE(run({"balance", "bilancia.dom"}).exitCode, 0);
+
+        const ListState balanced = stateOf("bilancia.dom");
+        r = run({"balance", "bilancia.dom"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("ha già le risposte corrette bilanciate"), qPrintable(r.err));
+        verifyUntouched("bilancia.dom", balanced);
     }
 
     // Every change of quorvo-lists keeps the list as it was; "versions"

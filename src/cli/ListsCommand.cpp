@@ -2,6 +2,7 @@
 
 #include "UserDirs.h"
 
+#include "AnswerBalance.h"
 #include "CountText.h"
 #include "CsvFormat.h"
 #include "FileOps.h"
@@ -87,6 +88,11 @@ QString ListsCommand::helpText() {
         "      Elimina le domande doppie, come \"Elimina doppioni\".\n"
         "  merge LISTA.dom ALTRA.dom\n"
         "      Aggiunge le domande di ALTRA.dom in fondo a LISTA.dom, come \"Unisci liste\".\n"
+        "  balance [--dry-run] LISTA.dom\n"
+        "      Riordina le risposte di quante meno domande possibile perché, in ogni\n"
+        "      livello, le risposte corrette stiano in parti uguali nelle posizioni 1-4.\n"
+        "      Le domande le cui risposte rimandano alle altre o sono numeri o anni\n"
+        "      restano com'erano e sono elencate.\n"
         "  check LISTA.dom\n"
         "      Elenca i problemi della lista, uno per riga; poi, sull'errore\n"
         "      standard, dove sta la risposta corretta (1-4) per livello.\n"
@@ -110,7 +116,8 @@ QString ListsCommand::helpText() {
         "                            (Aiken: tutte; GIFT: quelle senza «// difficoltà: N»)\n"
         "  --skip-invalid            importa le domande valide e tralascia le altre\n"
         "  --dry-run                 legge e controlla il file e mostra l'esito, senza\n"
-        "                            scrivere nulla (stesso codice di uscita)\n"
+        "                            scrivere nulla (stesso codice di uscita); vale per\n"
+        "                            import e balance\n"
         "  --report FILE             scrive le righe rifiutate (riga, campo, motivo) in\n"
         "                            FILE, in CSV; «-» per lo standard output\n"
         "  -h, --help                mostra questo aiuto\n"
@@ -189,6 +196,8 @@ int ListsCommand::run(const QStringList& arguments) {
             return dedupe(args);
         if (command == QLatin1String("merge"))
             return merge(args);
+        if (command == QLatin1String("balance"))
+            return balance(args);
         if (command == QLatin1String("check"))
             return check(args);
         if (command == QLatin1String("stats"))
@@ -408,6 +417,89 @@ int ListsCommand::merge(const QStringList& args) {
                       CountText::count(outcome.added, QStringLiteral("%1 domanda aggiunta"),
                                        QStringLiteral("%1 domande aggiunte")),
                       QString::number(outcome.texts.size())));
+    return Success;
+}
+
+namespace {
+
+QString positionCounts(const std::array<qsizetype, 4>& counts) {
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(counts[0])
+        .arg(counts[1])
+        .arg(counts[2])
+        .arg(counts[3]);
+}
+
+// One line per level and per question left alone, on standard output.
+void printBalance(const AnswerBalance::Plan& plan, bool dryRun) {
+    for (const AnswerBalance::Level& level : plan.levels) {
+        QString line =
+            QStringLiteral("Livello %1: %2 su %3; risposte corrette nelle posizioni 1-4: %4 → %5")
+                .arg(QString::number(level.difficulty),
+                     dryRun
+                         ? CountText::count(level.moved, QStringLiteral("%1 domanda da spostare"),
+                                            QStringLiteral("%1 domande da spostare"))
+                         : CountText::count(level.moved, QStringLiteral("%1 domanda spostata"),
+                                            QStringLiteral("%1 domande spostate")),
+                     QString::number(level.questions), positionCounts(level.before),
+                     positionCounts(level.after));
+        if (!level.balanced())
+            line += QStringLiteral(" (non del tutto bilanciato: restano le domande lasciate "
+                                   "com'erano)");
+        printOut(line);
+    }
+    for (const AnswerBalance::LeftAlone& q : plan.leftAlone)
+        printOut(QStringLiteral("Domanda %1 lasciata com'era: %2").arg(q.number).arg(q.reason));
+}
+
+} // namespace
+
+int ListsCommand::balance(const QStringList& args) {
+    if (!allowOnly(QStringLiteral("balance"), {QStringLiteral("dry-run")}))
+        return usage(m_usageError);
+    if (args.size() != 1)
+        return usage(QStringLiteral("balance vuole LISTA.dom."));
+    const QString list = args[0];
+    const bool dryRun = m_parser->isSet(QStringLiteral("dry-run"));
+    requireRegularFile(list);
+    // The plan shown is the plan carried out: the change is refused when
+    // the list is no longer the one read here.
+    ListFingerprint read;
+    const QList<QuestionRecord> records = ListFile::read(scratch(), list, &read);
+    const AnswerBalance::Plan plan = AnswerBalance::plan(records);
+    printBalance(plan, dryRun);
+    const qsizetype moved = plan.moves.size();
+    const QString left = plan.leftAlone.isEmpty()
+                             ? QString()
+                             : CountText::count(plan.leftAlone.size(),
+                                                QStringLiteral(" (%1 domanda lasciata com'era)"),
+                                                QStringLiteral(" (%1 domande lasciate com'erano)"));
+    if (moved == 0) {
+        // Nothing to move: the file and its versions stay exactly as they are.
+        printErr(QStringLiteral("La lista «%1» ha già le risposte corrette bilanciate%2: non è "
+                                "stata modificata.")
+                     .arg(displayName(list), left));
+        return Success;
+    }
+    if (dryRun) {
+        printErr(CountText::count(moved,
+                                  QStringLiteral("Prova: sarebbe spostata %1 domanda%2 nella lista "
+                                                 "«%3». Nulla è stato scritto."),
+                                  QStringLiteral("Prova: sarebbero spostate %1 domande%2 nella "
+                                                 "lista «%3». Nulla è stato scritto."))
+                     .arg(left, displayName(list)));
+        return Success;
+    }
+    ListChange::apply(
+        scratch(), list, read,
+        [&](QList<QuestionRecord>& current) { AnswerBalance::apply(current, plan); },
+        QStringLiteral("Bilancia le risposte"));
+    printErr(CountText::count(moved,
+                              QStringLiteral("Risposte bilanciate: spostata %1 domanda%2 nella "
+                                             "lista «%3»."),
+                              QStringLiteral("Risposte bilanciate: spostate %1 domande%2 nella "
+                                             "lista «%3»."))
+                 .arg(left, displayName(list)));
     return Success;
 }
 

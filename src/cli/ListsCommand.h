@@ -30,6 +30,7 @@ private:
     int importQuestions(const QStringList& args);
     int dedupe(const QStringList& args);
     int merge(const QStringList& args);
+    int balance(const QStringList& args);
     int check(const QStringList& args);
     int stats(const QStringList& args);
     int versions(const QStringList& args);

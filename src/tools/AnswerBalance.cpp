@@ -199,10 +199,11 @@ Plan plan(const QList<QuestionRecord>& records) {
         // cannot give them up), then to those that hold the most, so that as
         // few questions as possible move.
         const qsizetype share = placed / 4;
+        const auto& fixed = g.fixed;
         std::array<int, 4> order = {0, 1, 2, 3};
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const bool aStuck = g.fixed[a] > share;
-            const bool bStuck = g.fixed[b] > share;
+            const bool aStuck = fixed[a] > share;
+            const bool bStuck = fixed[b] > share;
             if (aStuck != bStuck)
                 return aStuck;
             return count[a] > count[b];

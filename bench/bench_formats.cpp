@@ -5,6 +5,7 @@
 // The ratios come from pairs: each operation is timed right after a read, so
 // that whatever else the shared machine does at a time falls on both sides
 // of a ratio alike, and the ratio quoted is the median of those pairs.
+#include "BenchReport.h"
 #include "ListChanges.h"
 #include "ListFile.h"
 #include "ListHealth.h"
@@ -75,9 +76,7 @@ Fixture* fx = nullptr;
 constexpr int Big = 100000;
 constexpr int Repetitions = 5;
 
-double fastest(const std::vector<double>& runs) {
-    return *std::min_element(runs.begin(), runs.end());
-}
+using BenchReport::fastest;
 
 void BM_Read(benchmark::State& state) {
     const QString path = fx->list(int(state.range(0)));
@@ -90,22 +89,6 @@ void BM_NearDuplicates(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(ListHealth::examine(records));
 }
-
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The fastest of the repetitions: on a shared machine other work
-        // only ever adds time, so the fastest run is the one least disturbed.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
-                !run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -210,7 +193,7 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", fastest)
         ->ReportAggregatesOnly(true);
 
-    CollectingReporter reporter;
+    BenchReport::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -4,6 +4,7 @@
 // 10), each command against one decipher-and-read of the same list, the
 // reader's throughput against one CryptBytes pass, and the editor's peak
 // memory per question with a 1,000,000-question list open (a child process).
+#include "BenchReport.h"
 #include "Form1.h"
 #include "ListFile.h"
 #include "ListText.h"
@@ -273,9 +274,7 @@ const Command Commands[] = {
 
 constexpr int Repetitions = 5;
 
-double fastest(const std::vector<double>& runs) {
-    return *std::min_element(runs.begin(), runs.end());
-}
+using BenchReport::fastest;
 
 // Few runs at a million questions: the program finishes in minutes.
 int iterationsFor(int n, bool cheap) {
@@ -283,21 +282,6 @@ int iterationsFor(int n, bool cheap) {
         return n >= 1000000 ? 200 : 1000;
     return n >= 1000000 ? 3 : n >= 100000 ? 6 : 20;
 }
-
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The fastest of the repetitions: on a shared machine other work
-        // only ever adds time, so the fastest run is the one least disturbed.
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0 &&
-                !r.error_occurred)
-                seconds[r.run_name.function_name + "/" + r.run_name.args] =
-                    r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 long highWaterKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -379,7 +363,7 @@ int main(int argc, char** argv) {
     for (const Command& c : Commands)
         add(c.name, c.run, c.run == BM_Select);
 
-    TimeReporter reporter;
+    BenchReport::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -7,6 +7,7 @@
 // file. Import: the file read, parsed and every question checked. soffice:
 // one conversion of that file, the program started on a warm private
 // profile, as an author's script would run it.
+#include "BenchReport.h"
 #include "FileOps.h"
 #include "ImportReport.h"
 #include "QuestionFormat.h"
@@ -76,9 +77,7 @@ struct Fixture {
 
 Fixture* fx = nullptr;
 
-double fastest(const std::vector<double>& runs) {
-    return *std::min_element(runs.begin(), runs.end());
-}
+using BenchReport::fastest;
 
 void BM_Export(benchmark::State& state) {
     const Format f = Format(state.range(0));
@@ -104,22 +103,6 @@ void BM_Soffice(benchmark::State& state) {
         if (!fx->convert(fx->files[int(f)]))
             state.SkipWithError("soffice failed");
 }
-
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The fastest of the repetitions: on a shared machine other work
-        // only ever adds time.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
-                !run.error_occurred && run.iterations > 0)
-                seconds[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -168,7 +151,7 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
     }
 
-    CollectingReporter reporter;
+    BenchReport::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

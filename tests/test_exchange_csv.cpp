@@ -3,11 +3,15 @@
 // an imported file (shared by the CSV, Aiken and GIFT readers), and the CSV
 // export that a spreadsheet keeps as text.
 #include "CsvFormat.h"
+#include "CsvRows.h"
 #include "ImportReport.h"
 #include "QuestionFormat.h"
 #include "TestLists.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <csv.h>
 
 using QuestionFormat::Format;
 
@@ -34,12 +38,78 @@ const QByteArray OurHeader = "Domanda;Possibilità 1;Possibilità 2;Possibilità
 const QStringList OurColumns{"Domanda",       "Possibilità 1",     "Possibilità 2", "Possibilità 3",
                              "Possibilità 4", "Risposta corretta", "Difficoltà"};
 
+// What a reader handed over: each field, then "|" at the end of each row,
+// then "!" if it stopped at a broken rule.
+struct Events {
+    QByteArrayList list;
+    static void field(void* data, size_t length, void* self) {
+        static_cast<Events*>(self)->list.append(
+            QByteArray(static_cast<const char*>(data), qsizetype(length)));
+    }
+    static void row(int, void* self) { static_cast<Events*>(self)->list.append("|"); }
+};
+
+int neverSpace(unsigned char) {
+    return 0;
+}
+
+// libcsv read strictly, nothing a space to it: the reference for CsvRows.
+QByteArrayList libcsvEvents(const QByteArray& text, char delimiter) {
+    Events events;
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        qFatal("csv_init");
+    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
+    csv_set_space_func(&parser, neverSpace);
+    const bool ok = csv_parse(&parser, text.data(), size_t(text.size()), Events::field, Events::row,
+                              &events) == size_t(text.size()) &&
+                    csv_fini(&parser, Events::field, Events::row, &events) == 0;
+    csv_free(&parser);
+    if (!ok)
+        events.list.append("!");
+    return events.list;
+}
+
+QByteArrayList csvRowsEvents(const QByteArray& text, char delimiter) {
+    QByteArrayList list;
+    const CsvRows::Result result = CsvRows::read(
+        text, delimiter, [&list](QByteArrayView field) { list.append(field.toByteArray()); },
+        [&list] { list.append("|"); });
+    if (!result.ok)
+        list.append("!");
+    return list;
+}
+
 } // namespace
 
 class TestExchangeCsv : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The rows of random texts made of the bytes that matter to CSV, read by
+    // our reader and by libcsv: the same fields and rows, stopping at the
+    // same broken rule.
+    void rowsMatchAPlainReference() {
+        QRandomGenerator random(20261213);
+        const char alphabet[] = {'a', 'b', ' ', '\t', ';', ',', '"', '"', '\r', '\n', '\xC3'};
+        for (int k = 0; k < 20000; ++k) {
+            QByteArray text;
+            const int size = random.bounded(0, 40);
+            for (int i = 0; i < size; ++i)
+                text += alphabet[random.bounded(int(sizeof alphabet))];
+            for (const char delimiter : {';', ',', '\t'}) {
+                const QByteArrayList expected = libcsvEvents(text, delimiter);
+                const QByteArrayList actual = csvRowsEvents(text, delimiter);
+                if (actual != expected)
+                    QFAIL(qPrintable(QString("%1 (delimiter %2): %3 instead of %4")
+                                         .arg(QString(text.toPercentEncoding()))
+                                         .arg(int(delimiter))
+                                         .arg(QString(actual.join(" ").toPercentEncoding()),
+                                              QString(expected.join(" ").toPercentEncoding()))));
+            }
+        }
+    }
+
     void readsWhatItShould_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QuestionRecord>("question");

@@ -3,15 +3,13 @@
 #include "ColumnHeader.h"
 
 #include "Cp1252.h"
+#include "CsvRows.h"
 #include "ListText.h"
 #include "QuestionCheck.h"
 #include "QuestionFormat.h"
 #include "TextEncoding.h"
 
-#include <QScopeGuard>
 #include <QStringDecoder>
-
-#include <csv.h>
 
 #include <algorithm>
 #include <array>
@@ -112,20 +110,15 @@ struct Collector {
 
     Collector(TextEncoding::Encoding e, ImportReport* r) : encoding(e), report(r) {}
 
-    static void onField(void* data, size_t length, void* self) {
-        static_cast<Collector*>(self)->addField(static_cast<const char*>(data), length);
-    }
-    static void onRow(int, void* self) { static_cast<Collector*>(self)->endRow(); }
-
-    void addField(const char* data, size_t length) {
+    void addField(QByteArrayView field) {
         if (stopped)
             return;
         if (first)
-            firstCells.append(QByteArray(data, qsizetype(length)));
-        if (length > 0)
+            firstCells.append(field.toByteArray());
+        if (!field.isEmpty())
             lastFilled = fields;
         if (fields < Columns) {
-            bytes.append(data, length);
+            bytes.append(field.data(), std::size_t(field.size()));
             ends[std::size_t(fields)] = bytes.size();
         }
         ++fields;
@@ -257,12 +250,6 @@ qsizetype rowOf(QByteArrayView text, qsizetype offset) {
     return rows + 1;
 }
 
-// Spaces and tabs at either end of a field belong to the text: nothing is a
-// space to the parser.
-int neverSpace(unsigned char) {
-    return 0;
-}
-
 // The delimiter of a file: the one of its first row.
 char detectDelimiter(QByteArrayView bytes) {
     // The candidates counted in the first row, outside quotes.
@@ -350,14 +337,7 @@ ImportReport read(const QByteArray& bytes) {
     if (!body.ok())
         return report;
     const QByteArrayView text = body.bytes();
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-        report.stopAt(1, QStringLiteral("Memoria insufficiente per leggere il file."));
-        return report;
-    }
-    const auto freeParser = qScopeGuard([&parser] { csv_free(&parser); });
-    csv_set_delim(&parser, static_cast<unsigned char>(detectDelimiter(text)));
-    csv_set_space_func(&parser, neverSpace);
+    const char delimiter = detectDelimiter(text);
     // Room for a question a line (a row is at least one line), counted in the
     // first megabyte and reckoned for the whole; never more than a question
     // per 32 bytes, whatever the file holds.
@@ -371,10 +351,10 @@ ImportReport read(const QByteArray& bytes) {
     report.rows.reserve(rows);
 
     Collector collector(body.encoding, &report);
-    const bool parsed = csv_parse(&parser, text.data(), size_t(whole), Collector::onField,
-                                  Collector::onRow, &collector) == size_t(whole) &&
-                        csv_fini(&parser, Collector::onField, Collector::onRow, &collector) == 0;
-    if (!parsed && !collector.stopped)
+    const CsvRows::Result parsed = CsvRows::read(
+        text, delimiter, [&collector](QByteArrayView field) { collector.addField(field); },
+        [&collector] { collector.endRow(); });
+    if (!parsed.ok && !collector.stopped)
         report.stopAt(collector.row + 1,
                       QStringLiteral("Il testo non è un CSV valido: le virgolette non sono "
                                      "chiuse o non sono raddoppiate."));

@@ -32,9 +32,11 @@ QStringView skipSpaces(QStringView s) {
     return s;
 }
 
-// Whether line is a line "ANSWER: ...", which ends a question.
+// Whether line is a line "ANSWER: ...", which ends a question. Most lines
+// are told apart by their first letter.
 bool isAnswerLine(QStringView line) {
-    return line.startsWith(u"ANSWER", Qt::CaseInsensitive) &&
+    return !line.isEmpty() && (line.front() == u'A' || line.front() == u'a') &&
+           line.startsWith(u"ANSWER", Qt::CaseInsensitive) &&
            skipSpaces(line.sliced(6)).startsWith(u':');
 }
 

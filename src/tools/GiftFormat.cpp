@@ -28,12 +28,17 @@ bool isLayoutSpace(QChar c) {
 // The first of the characters Marks in text at or after from, or the end of
 // text.
 template <char16_t... Marks> qsizetype findAny(QStringView text, qsizetype from) {
+    // The marks are ASCII: one look-up a character.
+    static constexpr std::array<bool, 0x80> isMark = [] {
+        std::array<bool, 0x80> t{};
+        ((t[Marks] = true), ...);
+        return t;
+    }();
+    const char16_t* const p = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = from; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (((u == Marks) || ...))
+    for (qsizetype i = from; i < n; ++i)
+        if (p[i] < 0x80 && isMark[p[i]])
             return i;
-    }
     return std::max(n, from);
 }
 
@@ -536,7 +541,9 @@ QChar* unescapeInto(QStringView text, QChar* dst) {
     const qsizetype n = text.size();
     // The plain runs between escapes are copied whole.
     for (qsizetype i = 0;;) {
-        const qsizetype escape = findAny<u'\\'>(text, i);
+        qsizetype escape = text.indexOf(u'\\', i);
+        if (escape < 0)
+            escape = n;
         dst = std::copy(text.begin() + i, text.begin() + escape, dst);
         if (escape + 1 >= n) {
             if (escape < n)

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void realFont_longAnswersWholeInEveryPlace_data();
     void realFont_longAnswersWholeInEveryPlace();
     void answerLongerThanALine_wrapsUnderItsText();
+    void realFont_measuredBeforePrintingAsPrinted();
     void longTitle_keepsItsSuffixOnTheSheet();
     void answerKey_rows();
     void answerKey_pageCount_data();
@@ -276,9 +277,14 @@ struct MeasuringDevice : QtPrinterDevice {
     };
     QList<Printed> printed;
     using QtPrinterDevice::QtPrinterDevice;
+    int pages = 1;
     void printText(const QString& text) override {
         printed.append({text, currentX(), currentX() + textWidth(text), fontSize(), currentY()});
         QtPrinterDevice::printText(text);
+    }
+    void newPage() override {
+        ++pages;
+        QtPrinterDevice::newPage();
     }
 };
 
@@ -301,8 +307,8 @@ struct PdfSheet {
         sheet->SetupPage();
         logo.setProperty("Picture", QImage(10, 10, QImage::Format_RGB888));
     }
+    QString workingCopy = dir.filePath(QStringLiteral("list.tmp"));
     bool print(const QList<QuestionRecord>& records) {
-        const QString workingCopy = dir.filePath(QStringLiteral("list.tmp"));
         TestLists::writeBytes(workingCopy, TestLists::formatList(records));
         return sheet->PrintSheet(double(records.size()), Title, &logo, workingCopy);
     }
@@ -482,6 +488,33 @@ void TestSheet::answerLongerThanALine_wrapsUnderItsText() {
                            "text \"" + QString(46, QLatin1Char('d')) + "\" @41.5,81.5",
                            "text \"\" @37,86",
                        }));
+}
+
+void TestSheet::realFont_measuredBeforePrintingAsPrinted() {
+    // The print dialog measures the list before anything is printed, on a
+    // device still in its own font: the counts must be those of the sheet's.
+    PdfSheet s;
+    QList<QuestionRecord> records;
+    for (int n = 1; n <= 30; ++n) {
+        QuestionRecord r = TestLists::record(QStringLiteral("Domanda %1").arg(n));
+        r.answers[n % 4] = QStringLiteral("Perché sì, è così: città").left(14 + n % 12);
+        records << r;
+    }
+    TestLists::writeBytes(s.workingCopy, TestLists::formatList(records));
+    QList<QuestionSheet::QuestionFit> before;
+    QVERIFY(s.sheet->measureList(s.workingCopy, before));
+    const float step = s.sheet->LineStep;
+
+    QVERIFY(s.print(records));
+    QCOMPARE(step, s.sheet->LineStep);
+    const QuestionSheet::Options options;
+    QCOMPARE(QuestionSheet::pageCount(before, 30, options, step), double(s.device->pages));
+    QList<QuestionSheet::QuestionFit> after;
+    QVERIFY(s.sheet->measureList(s.workingCopy, after));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QCOMPARE(before[i].fits, after[i].fits);
+        QCOMPARE(before[i].ownLines, after[i].ownLines);
+    }
 }
 
 namespace {

@@ -26,6 +26,8 @@ const float AnswerIndent = 5;
 const float ColumnGap = 2;
 const float SmallestSize = 6;
 const float BodySize = 8;
+// The font of the whole sheet; the heading sets it.
+const QString SheetFont = QStringLiteral("Tahoma");
 const QString Ellipsis = QString(QChar(0x2026));
 // The label of a version's page, right-aligned at the top of the page.
 const float LabelTop = 12;
@@ -167,6 +169,8 @@ bool QuestionSheet::measureList(const QString& workingCopy, QList<QuestionFit>& 
     try {
         std::unique_ptr<QFile> file = FileOps::current().openForReading(workingCopy);
         RecordReader reader(file.get());
+        // As printed: in the sheet's font, which the heading sets.
+        printer().FontName(SheetFont);
         SetBodyFont();
         while (!reader.atEnd())
             fits.append(measure(reader.next()));
@@ -241,7 +245,7 @@ void QuestionSheet::PrintHeading(const QString& title, const QObject* logo, cons
     p.FontItalic(false);
     p.FontBold(true);
     p.FontSize(20);
-    p.FontName(QStringLiteral("Tahoma"));
+    p.FontName(SheetFont);
     QString text = title + suffix;
     const float room = MarginLeft + TextAreaWidth - 44;
     for (qint16 size = 19; size >= 12 && p.TextWidth(text) > room; --size)

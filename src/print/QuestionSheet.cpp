@@ -115,12 +115,88 @@ void QuestionSheet::SetBodyFont() {
     p.FontItalic(false);
     p.FontSize(8);
     LineStep = p.TextWidth(QStringLiteral("Abc"));
+    // The widths of single characters hold while the font does.
+    const QString font = p.FontName();
+    if (font != m_charFont || LineStep != m_charLineStep) {
+        m_charWidth.clear();
+        m_smallCharWidth.clear();
+        m_smallLetterWidth.fill(-1);
+        m_charFont = font;
+        m_charLineStep = LineStep;
+    }
     m_widestLetter = 0;
     for (int place = 0; place < 4; ++place) {
         m_letterWidth[size_t(place)] = p.TextWidth(letterPrefix(place));
-        m_smallLetterWidth[size_t(place)] = -1;
         m_widestLetter = std::max(m_widestLetter, m_letterWidth[size_t(place)]);
     }
+}
+
+namespace {
+
+enum class Fit { Yes, No, Unsure };
+
+// Whether a text after prefix ends by limit, told from the sum of its
+// characters' widths where kerning, the only difference between the two,
+// cannot change the answer; where it might, the text is measured.
+Fit roughFit(float prefix, float sum, float limit) {
+    const float slack = 0.25f + 0.1f * sum;
+    if (prefix + sum + slack <= limit)
+        return Fit::Yes;
+    if (prefix + sum - slack > limit)
+        return Fit::No;
+    return Fit::Unsure;
+}
+
+template <typename Measured> bool fitsAfter(float prefix, float sum, float limit, Measured width) {
+    switch (roughFit(prefix, sum, limit)) {
+    case Fit::Yes:
+        return true;
+    case Fit::No:
+        return false;
+    case Fit::Unsure:
+        break;
+    }
+    return prefix + width() <= limit;
+}
+
+} // namespace
+
+float QuestionSheet::charSum(const QString& text, bool small) {
+    std::vector<float>& widths = small ? m_smallCharWidth : m_charWidth;
+    if (widths.empty())
+        widths.assign(0x10000, -1.0f);
+    EasyPrint& p = printer();
+    float sum = 0;
+    bool resized = false;
+    for (const QChar ch : text) {
+        float& width = widths[ch.unicode()];
+        if (width < 0) {
+            if (small && !resized) {
+                m_device.setFontSize(SmallestSize);
+                resized = true;
+            }
+            width = p.TextWidth(QString(ch));
+        }
+        sum += width;
+    }
+    if (resized)
+        p.FontSize(qint16(BodySize));
+    return sum;
+}
+
+float QuestionSheet::smallWidth(const QString& text) {
+    EasyPrint& p = printer();
+    m_device.setFontSize(SmallestSize);
+    const float width = p.TextWidth(text);
+    p.FontSize(qint16(BodySize));
+    return width;
+}
+
+QStringList QuestionSheet::answerLines(const QString& text, float sum) {
+    const float room = columns().lineWidth - m_widestLetter;
+    if (roughFit(0, sum, room) == Fit::Yes)
+        return {text};
+    return wrapAnswer(text, room);
 }
 
 QuestionSheet::QuestionFit QuestionSheet::measure(const QuestionRecord& record) {
@@ -131,35 +207,41 @@ QuestionSheet::QuestionFit QuestionSheet::measure(const QuestionRecord& record) 
     fit.ownLines = 0;
     for (int answer = 0; answer < 4; ++answer) {
         const QString& text = record.answers[size_t(answer)];
-        const float width = p.TextWidth(text);
-        float smallWidth = -1;
+        const float sum = charSum(text, false);
+        float width = -1;
+        float smallSum = -1;
+        float small = -1;
+        const auto measured = [&] {
+            if (width < 0)
+                width = p.TextWidth(text);
+            return width;
+        };
+        const auto measuredSmall = [&] {
+            if (small < 0)
+                small = smallWidth(text);
+            return small;
+        };
         for (int place = 0; place < 4; ++place) {
             bool fits;
             if (place % 2 == 1) {
-                fits = m_letterWidth[size_t(place)] + width <= c.wideWidth;
+                fits = fitsAfter(m_letterWidth[size_t(place)], sum, c.wideWidth, measured);
             } else {
-                fits = m_letterWidth[size_t(place)] + width <= c.narrowWidth;
+                fits = fitsAfter(m_letterWidth[size_t(place)], sum, c.narrowWidth, measured);
+                // A and C may be printed smaller, down to the smallest size.
                 if (!fits) {
-                    // A and C may be printed smaller: measure once in the
-                    // smallest size what is too wide in the body's.
-                    if (smallWidth < 0 || m_smallLetterWidth[size_t(place)] < 0) {
-                        m_device.setFontSize(SmallestSize);
-                        if (smallWidth < 0)
-                            smallWidth = p.TextWidth(text);
+                    if (m_smallLetterWidth[0] < 0)
                         for (int letter = 0; letter < 4; ++letter)
-                            if (m_smallLetterWidth[size_t(letter)] < 0)
-                                m_smallLetterWidth[size_t(letter)] =
-                                    p.TextWidth(letterPrefix(letter));
-                        p.FontSize(qint16(BodySize));
-                    }
-                    fits = m_smallLetterWidth[size_t(place)] + smallWidth <= c.narrowWidth;
+                            m_smallLetterWidth[size_t(letter)] = smallWidth(letterPrefix(letter));
+                    if (smallSum < 0)
+                        smallSum = charSum(text, true);
+                    fits = fitsAfter(m_smallLetterWidth[size_t(place)], smallSum, c.narrowWidth,
+                                     measuredSmall);
                 }
             }
             if (fits)
                 fit.fits |= quint16(1u << (4 * answer + place));
         }
-        const float room = c.lineWidth - m_widestLetter;
-        fit.ownLines += width <= room ? 1 : int(wrapAnswer(text, room).size());
+        fit.ownLines += int(answerLines(text, sum).size());
     }
     return fit;
 }
@@ -228,13 +310,26 @@ double QuestionSheet::pageCount(const QList<QuestionFit>& fits, double questionL
             lines.append(fit.lines(PrintedOrder));
         return sheetPages(lines, lineStep) + key;
     }
+    // Whether each question stands in columns in each version (bit v),
+    // then the versions' pages in their orders of the questions.
     const int versions = std::min(options.versions, 26);
-    const auto answerOrders = answerOrdersOf(printed, options);
+    QList<quint32> inColumns(printed, 0);
+    for (qsizetype i = 0; i < printed; ++i) {
+        const auto orders = SheetShuffle::answerOrders(options.seed, i, versions);
+        for (int v = 0; v < versions; ++v)
+            if (chosen[i].inColumns(orders[v]))
+                inColumns[i] |= 1u << v;
+    }
     double pages = 0;
+    QList<int> lines(printed);
     for (int v = 0; v < versions; ++v) {
         SheetShuffle shuffle(options.seed, v);
         const QList<int> order = shuffle.order(int(printed));
-        pages += sheetPages(versionLines(chosen, order, answerOrders, v), lineStep) + key;
+        for (qsizetype k = 0; k < printed; ++k) {
+            const int question = order[k];
+            lines[k] = (inColumns[question] >> v) & 1 ? 4 : 2 + chosen[question].ownLines;
+        }
+        pages += sheetPages(lines, lineStep) + key;
     }
     return pages;
 }
@@ -425,9 +520,9 @@ void QuestionSheet::printQuestion(Body& body, qint64 number, const QuestionRecor
     } else {
         // Each answer on lines of its own, the lines after its first one
         // under its text.
-        const float room = c.lineWidth - m_widestLetter;
         for (int place = 0; place < 4; ++place) {
-            const QStringList parts = wrapAnswer(record.answers[size_t(place)], room);
+            const QString& answer = record.answers[size_t(place)];
+            const QStringList parts = answerLines(answer, charSum(answer, false));
             for (qsizetype k = 0; k < parts.size(); ++k) {
                 QString text = k == 0 ? letterPrefix(place) + parts[k] : parts[k];
                 const float indent =

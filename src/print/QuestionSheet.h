@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class Dialogs;
 class PrinterDevice;
@@ -152,6 +153,15 @@ private:
     // The lines of an answer on lines of its own, each at most width wide:
     // broken between words, or inside a word longer than a line.
     QStringList wrapAnswer(const QString& text, float width);
+    // The same for an answer whose characters' widths add up to sum, in the
+    // room after the widest letter: measured only where the sum leaves a
+    // doubt, so the sheet and its page count agree on it.
+    QStringList answerLines(const QString& text, float sum);
+    // The sum of the widths of text's characters in the body size (small:
+    // the smallest), each measured once: measuring every answer whole made
+    // the page count of a large list slow.
+    float charSum(const QString& text, bool small);
+    float smallWidth(const QString& text);
     QString cutWithEllipsis(const QString& text, float width);
     void printKey(const QString& title, const QString& version, const QObject* logo,
                   const QList<KeyEntry>& key);
@@ -166,6 +176,12 @@ private:
     // The widths of "A. " to "D. " in the body font, and in the smallest
     // size (measured when first needed; negative until then).
     std::array<float, 4> m_letterWidth{};
-    std::array<float, 4> m_smallLetterWidth{};
+    std::array<float, 4> m_smallLetterWidth{-1, -1, -1, -1};
     float m_widestLetter = 0;
+    // The widths of single characters by code, -1 where not yet measured,
+    // and the font they were measured in.
+    std::vector<float> m_charWidth;
+    std::vector<float> m_smallCharWidth;
+    QString m_charFont;
+    float m_charLineStep = 0;
 };

@@ -618,7 +618,7 @@ void TestSheet::versions_knownSeedGivesKnownOrder() {
     QCOMPARE(SheetShuffle(12345, 0).order(6), (QList<int>{2, 3, 4, 5, 0, 1}));
     SheetShuffle drawn(12345, 1);
     QCOMPARE(drawn.order(5), (QList<int>{0, 2, 3, 1, 4}));
-    QCOMPARE(drawn.order(4), (QList<int>{2, 0, 3, 1})); // the first question's answers
+    QCOMPARE(drawn.order(4), (QList<int>{2, 0, 3, 1})); // the sequence goes on
     QCOMPARE(SheetShuffle(12345, 0).order(6), SheetShuffle(12345, 0).order(6));
     QVERIFY(SheetShuffle(12345, 1).order(6) != SheetShuffle(12345, 0).order(6));
     QVERIFY(SheetShuffle(12346, 0).order(6) != SheetShuffle(12345, 0).order(6));

@@ -3,8 +3,16 @@
 // its own so that its peak memory can be read. The sheet streams its records,
 // so time should grow linearly and memory hardly at all.
 //
-//   bench_print                 runs the comparison and prints the ratios
-//   bench_print --child N PDF   prints N questions into PDF, reports seconds
+// The classroom sheet: 200 questions in 26 shuffled versions with their
+// answer keys, a fifth of them with long answers, against the same sheet
+// printed by another build's bench_print (an earlier commit), the two run in
+// turn so that a busy machine moves both alike.
+//
+//   bench_print                       runs the comparison and prints the ratios
+//   bench_print --versions [OTHER]    the classroom sheet alone, or as a ratio
+//                                     to OTHER's time
+//   bench_print --child N PDF         prints N questions into PDF, reports seconds
+//   bench_print --child-versions PDF  prints the classroom sheet into PDF
 #include "Fonts.h"
 #include "ListText.h"
 #include "QtPrinterDevice.h"
@@ -31,7 +39,12 @@
 
 namespace {
 
-QByteArray makeList(int questions) {
+const int ClassroomQuestions = 200;
+const int ClassroomVersions = 26;
+
+// Every fifth question of a classroom list has answers of 28 characters
+// that share a long start.
+QByteArray makeList(int questions, bool longAnswers = false) {
     QByteArray text;
     for (int i = 1; i <= questions; ++i) {
         QuestionRecord r;
@@ -39,6 +52,11 @@ QByteArray makeList(int questions) {
             QStringLiteral("Quale di queste città è il capoluogo della regione numero %1?").arg(i);
         r.answers = {QStringLiteral("Torino"), QStringLiteral("Genova"), QStringLiteral("Bologna"),
                      QStringLiteral("Perugia")};
+        if (longAnswers && i % 5 == 0)
+            r.answers = {QStringLiteral("Wolfgang A. Mozart 1756-1791"),
+                         QStringLiteral("Wolfgang A. Mozart 1756-1789"),
+                         QStringLiteral("Trattato di Parigi del 1783"),
+                         QStringLiteral("Trattato di Parigi del 1763")};
         r.correct = 1 + i % 4;
         r.difficulty = 1 + i % 15;
         ListText::appendRecord(text, r);
@@ -46,7 +64,7 @@ QByteArray makeList(int questions) {
     return text;
 }
 
-int child(int argc, char** argv, int questions, const QString& pdf) {
+int child(int argc, char** argv, int questions, const QString& pdf, bool classroom) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerApplicationFonts();
@@ -55,7 +73,7 @@ int child(int argc, char** argv, int questions, const QString& pdf) {
     const QString workingCopy = dir.filePath(QStringLiteral("789787845893s.tmp"));
     {
         QFile f(workingCopy);
-        if (!f.open(QIODevice::WriteOnly) || f.write(makeList(questions)) < 0)
+        if (!f.open(QIODevice::WriteOnly) || f.write(makeList(questions, classroom)) < 0)
             return 2;
     }
     QObject logo;
@@ -72,7 +90,13 @@ int child(int argc, char** argv, int questions, const QString& pdf) {
     ScriptedDialogs dialogs;
     QuestionSheet sheet(device, dialogs);
     sheet.SetupPage();
-    if (!sheet.PrintSheet(questions, QStringLiteral("Banco di prova"), &logo, workingCopy))
+    QuestionSheet::Options options;
+    if (classroom) {
+        options.answerKey = true;
+        options.versions = ClassroomVersions;
+        options.seed = 20261213;
+    }
+    if (!sheet.PrintSheet(questions, QStringLiteral("Banco di prova"), &logo, workingCopy, options))
         return 3;
     std::printf("%.6f %.4f\n", timer.nsecsElapsed() / 1e9, double(sheet.LineStep));
     return 0;
@@ -84,7 +108,9 @@ struct Run {
     double lineStep = 0;
 };
 
-Run runChild(const char* self, int questions, const std::string& pdf) {
+// Runs program --child N PDF, or program --child-versions PDF when questions
+// is 0.
+Run runChild(const char* program, int questions, const std::string& pdf) {
     int out[2];
     if (pipe(out) != 0)
         std::exit(1);
@@ -93,7 +119,10 @@ Run runChild(const char* self, int questions, const std::string& pdf) {
         dup2(out[1], 1);
         close(out[0]);
         const std::string n = std::to_string(questions);
-        execl(self, self, "--child", n.c_str(), pdf.c_str(), static_cast<char*>(nullptr));
+        if (questions == 0)
+            execl(program, program, "--child-versions", pdf.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(program, program, "--child", n.c_str(), pdf.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -113,11 +142,34 @@ Run runChild(const char* self, int questions, const std::string& pdf) {
     return run;
 }
 
+// The classroom sheet, best of five, alone or against another build.
+int classroom(const char* self, const char* other, const QTemporaryDir& dir) {
+    const std::string pdf = dir.filePath(QStringLiteral("classroom.pdf")).toStdString();
+    const int rounds = 5;
+    double best = 1e9;
+    double bestOther = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        if (other)
+            bestOther = std::min(bestOther, runChild(other, 0, pdf).seconds);
+        best = std::min(best, runChild(self, 0, pdf).seconds);
+    }
+    std::printf("classroom sheet: %d questions x %d versions with keys (best of %d)\n",
+                ClassroomQuestions, ClassroomVersions, rounds);
+    std::printf("  this build             %.3f s\n", best);
+    if (other) {
+        std::printf("  %-22s %.3f s\n", "other build", bestOther);
+        std::printf("  ratio this / other     %.2f\n", best / bestOther);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child")
-        return child(argc, argv, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return child(argc, argv, std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), false);
+    if (argc == 3 && std::string(argv[1]) == "--child-versions")
+        return child(argc, argv, ClassroomQuestions, QString::fromLocal8Bit(argv[2]), true);
 
     QTemporaryDir dir;
     const std::string small = dir.filePath(QStringLiteral("1000.pdf")).toStdString();
@@ -127,6 +179,8 @@ int main(int argc, char** argv) {
     const ssize_t len = readlink(self, path, sizeof path - 1);
     if (len <= 0)
         return 1;
+    if (argc >= 2 && std::string(argv[1]) == "--versions")
+        return classroom(path, argc >= 3 ? argv[2] : nullptr, dir);
 
     // Alternate the two sizes and keep the best of each, so that a busy
     // machine moves both alike.
@@ -153,6 +207,9 @@ int main(int argc, char** argv) {
     const double memoryRatio = double(best2k.maxRssKb) / double(best1k.maxRssKb);
     std::printf("  time ratio 2000/1000   %.2f  (target at most 2.2)\n", timeRatio);
     std::printf("  peak memory ratio      %.2f\n", memoryRatio);
+    std::fflush(stdout);
+    classroom(path, nullptr, dir);
+    std::fflush(stdout);
 
     // The sheet of a whole list at the sizes of the other list commands,
     // once each (the million takes a few minutes); growth per tenfold step.

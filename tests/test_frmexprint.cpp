@@ -35,11 +35,13 @@ struct Dialog {
     bool failingPrinter = false;
     std::unique_ptr<frmExPrint> form;
 
-    explicit Dialog(const QString& count, int questions = -1, bool withDevice = true) {
-        const int n = questions < 0 ? count.toInt() : questions;
+    explicit Dialog(const QString& count, int questions = -1, bool withDevice = true)
+        : Dialog(count, TestLists::records(questions < 0 ? count.toInt() : questions), withDevice) {
+    }
+    Dialog(const QString& count, const QList<QuestionRecord>& records, bool withDevice = true) {
         QFile f(scratch.workingCopy());
         if (f.open(QIODevice::WriteOnly))
-            f.write(TestLists::formatList(TestLists::records(n)));
+            f.write(TestLists::formatList(records));
         f.close();
         PrinterDeviceFactory factory;
         if (withDevice)
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void controls_geometryAndFocusOrder();
     void classroom_controlsBelowAndPageCounts();
     void classroom_stampaPrintsKeyAndVersions();
+    void pageCounts_countTheLinesOfLongAnswers();
     void text3_aboveCountIsSetBack();
     void text3_emptyGivesHeadingOnly();
     void option1_untouchedGivesFifteen();
@@ -253,6 +256,36 @@ void TestFrmExPrint::classroom_stampaPrintsKeyAndVersions() {
     again.form->show();
     QTest::mouseClick(again.ui().cmdStampa, Qt::LeftButton);
     QCOMPARE(again.device->log, log);
+}
+
+void TestFrmExPrint::pageCounts_countTheLinesOfLongAnswers() {
+    // Answers too wide for A and C put each answer on a line of its own: six
+    // lines a question, 27 mm, so 8 questions on the first page where 12
+    // ordinary ones fit.
+    QList<QuestionRecord> records = TestLists::records(12);
+    for (QuestionRecord& r : records)
+        r.answers[2] = QStringLiteral("Trattato di Parigi del 1783");
+    Dialog d(QStringLiteral("12"), records);
+    QCOMPARE(d.ui().Option2->text(), QStringLiteral("Tutte le 12 domande (2 pagine)"));
+    d.ui().Option1->setChecked(true);
+    d.ui().Text3->setText(QStringLiteral("8"));
+    QCOMPARE(d.ui().Option1->text(), QStringLiteral("Le prime              domande (1 pagine)"));
+    d.ui().Text3->setText(QStringLiteral("9"));
+    QCOMPARE(d.ui().Option1->text(), QStringLiteral("Le prime              domande (2 pagine)"));
+
+    // With versions the shuffle decides which answer stands in A and C:
+    // the count follows the seed, and is what is printed.
+    d.ui().Option2->setChecked(true);
+    d.ui().chkSoluzioni->setChecked(true);
+    d.ui().spnVersioni->setValue(5);
+    d.ui().txtSeme->setText(QStringLiteral("777"));
+    const double estimate = d.form->totalPages(12);
+    QCOMPARE(d.ui().Option2->text(),
+             QStringLiteral("Tutte le 12 domande (%1 pagine)").arg(estimate));
+    d.form->show();
+    QTest::mouseClick(d.ui().cmdStampa, Qt::LeftButton);
+    QCOMPARE(double(1 + d.device->log.count(QStringLiteral("newpage"))), estimate);
+    QVERIFY(estimate > 5 * (frmExPrint::pageEstimate(12) + 1));
 }
 
 void TestFrmExPrint::text3_aboveCountIsSetBack() {

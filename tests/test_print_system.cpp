@@ -376,7 +376,6 @@ void TestPrintSystem::classroomSheetThroughTheQueue() {
     });
     window.stampas_Click();
     QVERIFY(dialogs.shown().isEmpty());
-    QCOMPARE(estimate, 8.0);
 
     QString pdf;
     qint64 lastSize = -1;
@@ -398,8 +397,11 @@ void TestPrintSystem::classroomSheetThroughTheQueue() {
     QVERIFY2(lastSize > 0, "no PDF from the queue");
 
     const Layout layout = readLayout(pdf);
-    QCOMPARE(double(layout.pages.size()), estimate);
-    // Version A: sheet on pages 1-3, key on 4; version B from page 5.
+    // The count shown before printing knows the lines that the long answers
+    // take on lines of their own.
+    const int pages = int(layout.pages.size());
+    QCOMPARE(double(pages), estimate);
+    // Version A: its sheet, then its key; version B the same after it.
     const auto wordsAt = [&](int page, double top) {
         QStringList words;
         for (const Word& w : layout.words)
@@ -407,24 +409,48 @@ void TestPrintSystem::classroomSheetThroughTheQueue() {
                 words << w.text;
         return words.join(QLatin1Char(' '));
     };
+    int pagesOfA = 0;
+    for (int page = 2; page <= pages && pagesOfA == 0; ++page)
+        if (wordsAt(page, 24).endsWith(QStringLiteral("- Versione B")))
+            pagesOfA = page - 1;
+    QVERIFY2(pagesOfA > 1, "no first page of version B");
+    const int keyOfA = pagesOfA;
     QVERIFY2(wordsAt(1, 24).endsWith(QStringLiteral("- Versione A")), qPrintable(wordsAt(1, 24)));
-    QVERIFY2(wordsAt(4, 24).endsWith(QStringLiteral("- Versione A - Soluzioni")),
-             qPrintable(wordsAt(4, 24)));
-    QVERIFY2(wordsAt(5, 24).endsWith(QStringLiteral("- Versione B")), qPrintable(wordsAt(5, 24)));
-    QCOMPARE(wordsAt(4, 50), QStringLiteral("N. Risp. Diff. Premio"));
+    QVERIFY2(wordsAt(keyOfA, 24).endsWith(QStringLiteral("- Versione A - Soluzioni")),
+             qPrintable(wordsAt(keyOfA, 24)));
+    QVERIFY2(wordsAt(pages, 24).endsWith(QStringLiteral("- Versione B - Soluzioni")),
+             qPrintable(wordsAt(pages, 24)));
+    // Every page names its version and its page within it.
+    for (int page = 1; page <= pages; ++page) {
+        const bool a = page <= pagesOfA;
+        const QString label = QStringLiteral("Versione %1 \u2014 pagina %2 di %3")
+                                  .arg(a ? QStringLiteral("A") : QStringLiteral("B"))
+                                  .arg(a ? page : page - pagesOfA)
+                                  .arg(a ? pagesOfA : pages - pagesOfA);
+        QCOMPARE(wordsAt(page, 12), label);
+    }
+    QCOMPARE(wordsAt(keyOfA, 50), QStringLiteral("N. Risp. Diff. Premio"));
     // The key's rows: a number, a letter A-D, the difficulty and its prize.
     static const QRegularExpression row(QStringLiteral("^(\\d+)\\. [ABCD] (\\d+) ([\\d.]+) Euro$"));
     int rows = 0;
     for (double top = 50 + 4; top < 280; top += 0.25) {
-        const QString words = wordsAt(4, top);
+        const QString words = wordsAt(keyOfA, top);
         const auto m = row.match(words);
         if (m.hasMatch())
             ++rows;
     }
     QVERIFY2(rows >= 30, qPrintable(QString::number(rows)));
+    // The answers too wide for their column are printed whole, each once
+    // in every version.
+    int wide = 0;
+    for (const Word& w : layout.words)
+        wide += w.text == QString(28, QLatin1Char('W')) ? 1 : 0;
+    QCOMPARE(wide, 2 * 10);
 
     // No two texts overlap on any line of the questions.
-    for (const int page : {1, 2, 3, 5, 6, 7}) {
+    for (int page = 1; page < pages; ++page) {
+        if (page == keyOfA)
+            continue;
         QList<Word> words;
         for (const Word& w : layout.words)
             if (w.page == page)

@@ -1,7 +1,8 @@
 // The question sheet on a recording device: the heading's calls, where every
 // line of the body lands, page breaks, the question limit, and lists that do
 // not read to their end; texts that fit their column (also with real font
-// metrics); the answer key and shuffled versions.
+// metrics) and answers too long for it, printed whole; the answer key and
+// shuffled versions, their answer orders and the label of their pages.
 #include "EasyPrint.h"
 #include "Fonts.h"
 #include "ListText.h"
@@ -16,8 +17,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +110,10 @@ private Q_SLOTS:
     void longTexts_cutToTheirColumn_data();
     void longTexts_cutToTheirColumn();
     void realFont_answersEndBeforeTheNextColumn();
+    void realFont_longAnswersWholeInEveryPlace_data();
+    void realFont_longAnswersWholeInEveryPlace();
+    void answerLongerThanALine_wrapsUnderItsText();
+    void realFont_measuredBeforePrintingAsPrinted();
     void longTitle_keepsItsSuffixOnTheSheet();
     void answerKey_rows();
     void answerKey_pageCount_data();
@@ -114,6 +121,9 @@ private Q_SLOTS:
     void versions_knownSeedGivesKnownOrder();
     void versions_everyQuestionOnceAndKeyFollows();
     void versions_oneIsTodaysSheet();
+    void versions_everyPageNamesVersionAndPage();
+    void versions_answerOrdersDifferUntilAllUsed_data();
+    void versions_answerOrdersDifferUntilAllUsed();
     void brokenList_printsNothing_data();
     void brokenList_printsNothing();
     void printerFailureAtEnd_abandonsAndPassesOn();
@@ -211,15 +221,15 @@ void TestSheet::longTexts_cutToTheirColumn_data() {
     // helps and the cut shows.
     QTest::newRow("question cut at 130 mm")
         << 0 << 100 << QStringList{"text \"1. " + QString(82, 'w') + e + "\" @32,50"};
-    QTest::newRow("B up to the right edge, 195 mm")
-        << 2 << 100 << QStringList{"text \"B. " + QString(79, 'w') + e + "\" @70,54.5"};
+    // An answer too wide for its column puts each answer of its question on
+    // a line of its own, whole: A, B, C, D from 54.5 mm.
+    QTest::newRow("B too wide for up to 195 mm: a line of its own")
+        << 2 << 100 << QStringList{"text \"B. " + QString(100, 'w') + "\" @37,59"};
     QTest::newRow("D just fits: not cut")
         << 4 << 80 << QStringList{"text \"D. " + QString(80, 'w') + "\" @70,59"};
-    // 37 + 1.5 x 17 = 62.5: the smallest size, then the cut before 63 mm.
-    QTest::newRow("A shrinks to 6 points, then is cut")
-        << 1 << 28
-        << QStringList{"font.size 6", "text \"A. " + QString(13, 'w') + e + "\" @37,54.5",
-                       "font.size 8"};
+    // Wider than 26 mm even at 6 points: a line of its own, 8 points.
+    QTest::newRow("A too wide for its column: a line of its own")
+        << 1 << 28 << QStringList{"text \"A. " + QString(28, 'w') + "\" @37,54.5"};
     QTest::newRow("C of 15 characters fits as it is")
         << 3 << 14 << QStringList{"text \"C. " + QString(14, 'w') + "\" @37,59"};
 }
@@ -251,7 +261,7 @@ void TestSheet::longTexts_cutToTheirColumn() {
         }
     }
     QCOMPARE(own, printed);
-    // Lines and positions stay where they are: still six texts, one page.
+    // Still six texts, one page.
     QCOMPARE(s.device.only({"text"}).size(), 2 + 6);
     QVERIFY(s.device.only({"newpage"}).isEmpty());
 }
@@ -263,13 +273,50 @@ namespace {
 struct MeasuringDevice : QtPrinterDevice {
     struct Printed {
         QString text;
-        float left, right, size;
+        float left, right, size, top;
     };
     QList<Printed> printed;
     using QtPrinterDevice::QtPrinterDevice;
+    int pages = 1;
     void printText(const QString& text) override {
-        printed.append({text, currentX(), currentX() + textWidth(text), fontSize()});
+        printed.append({text, currentX(), currentX() + textWidth(text), fontSize(), currentY()});
         QtPrinterDevice::printText(text);
+    }
+    void newPage() override {
+        ++pages;
+        QtPrinterDevice::newPage();
+    }
+};
+
+// A PDF printer, the measuring device on it and a sheet, with real fonts.
+struct PdfSheet {
+    QTemporaryDir dir;
+    QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter printer{QPrinter::HighResolution};
+    std::unique_ptr<MeasuringDevice> device;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<QuestionSheet> sheet;
+    QObject logo;
+
+    PdfSheet() {
+        registerApplicationFonts();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        device = std::make_unique<MeasuringDevice>(printer);
+        sheet = std::make_unique<QuestionSheet>(*device, dialogs);
+        sheet->SetupPage();
+        logo.setProperty("Picture", QImage(10, 10, QImage::Format_RGB888));
+    }
+    QString workingCopy = dir.filePath(QStringLiteral("list.tmp"));
+    bool print(const QList<QuestionRecord>& records) {
+        TestLists::writeBytes(workingCopy, TestLists::formatList(records));
+        return sheet->PrintSheet(double(records.size()), Title, &logo, workingCopy);
+    }
+    // Device positions are from the printable area; the sheet's are from
+    // the paper's corner.
+    float offset() {
+        return float(device->deviceCaps(PrinterDevice::PhysicalOffsetX) * 25.4 /
+                     device->deviceCaps(PrinterDevice::LogPixelsX));
     }
 };
 
@@ -316,11 +363,15 @@ void TestSheet::realFont_answersEndBeforeTheNextColumn() {
             .arg(a.right + offset)
             .arg(a.size);
     };
-    // Too wide even at 6 points: cut with an ellipsis before 63 mm.
-    for (const int index : {0, 2}) {
+    // A and C too wide even at 6 points: every answer of the question on a
+    // line of its own, whole, in 8 points.
+    QCOMPARE(answer(1, 0).text, "A. " + QString(28, QLatin1Char('W')));
+    QCOMPARE(answer(1, 2).text, QStringLiteral("C. Perché sì, è così: città €28"));
+    for (const int index : {0, 1, 2, 3}) {
         const auto a = answer(1, index);
-        QVERIFY2(a.right + offset <= 63.01f && a.size == 6 && a.text.endsWith(QChar(0x2026)),
-                 qPrintable(where(a)));
+        QVERIFY2(a.right + offset <= 195.01f && a.size == 8, qPrintable(where(a)));
+        if (index > 0)
+            QVERIFY(a.top > answer(1, index - 1).top);
     }
     // Fits whole in a smaller size.
     const auto smaller = answer(2, 2);
@@ -336,6 +387,134 @@ void TestSheet::realFont_answersEndBeforeTheNextColumn() {
     QCOMPARE(answer(2, 0).text, QStringLiteral("A. iiiiiiiiii"));
     QCOMPARE(answer(2, 0).size, 8.0f);
     QCOMPARE(answer(2, 3).size, 8.0f); // back to the body size after a smaller one
+}
+
+void TestSheet::realFont_longAnswersWholeInEveryPlace_data() {
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("names with dates")
+        << QStringList{"Wolfgang A. Mozart 1756-1791", "Wolfgang A. Mozart 1756-1789",
+                       "Wolfgang A. Mozart 1765-1791", "Wolfgang A. Mozart 1756-1792"};
+    QTest::newRow("treaties") << QStringList{
+        "Trattato di Parigi del 1783", "Trattato di Parigi del 1763", "Trattato di Parigi del 1814",
+        "Trattato di Parigi del 1856"};
+    QTest::newRow("capitals, 28 characters")
+        << QStringList{"GIUSEPPE GARIBALDI 1807-1882", "GIUSEPPE GARIBALDI 1807-1881",
+                       "GIUSEPPE GARIBALDI 1808-1882", "GIUSEPPE GARIBALDI 1807-1872"};
+    const QString w(27, QLatin1Char('W'));
+    QTest::newRow("wide letters") << QStringList{w + "M", w + "N", w + "H", w + "W"};
+    // Fits as B or D, not as A or C.
+    QTest::newRow("one long among short ones")
+        << QStringList{"Wolfgang A. Mozart 1756-1791", "Bach", "Verdi", "Rossini"};
+}
+
+void TestSheet::realFont_longAnswersWholeInEveryPlace() {
+    QFETCH(QStringList, answers);
+    PdfSheet s;
+    // Every answer in every place: the set turned by one place a question.
+    QList<QuestionRecord> records;
+    QList<QStringList> expected;
+    for (int turn = 0; turn < 4; ++turn) {
+        QuestionRecord r = TestLists::record(QStringLiteral("Domanda %1").arg(turn + 1));
+        QStringList printed;
+        for (int place = 0; place < 4; ++place) {
+            r.answers[size_t(place)] = answers[(place + turn) % 4];
+            printed << QString(QChar(u'A' + place)) + ". " + r.answers[size_t(place)];
+        }
+        records << r;
+        expected << printed;
+    }
+    QVERIFY(s.print(records));
+    QVERIFY(s.dialogs.shown().isEmpty());
+
+    // Title and date, then six texts a question: number, A, B, C, D, blank.
+    const auto& printed = s.device->printed;
+    QCOMPARE(printed.size(), 2 + 6 * 4);
+    const float offset = s.offset();
+    for (int q = 0; q < 4; ++q) {
+        const auto text = [&](int k) { return printed[2 + 6 * q + k]; };
+        QCOMPARE(text(0).text, QStringLiteral("%1. Domanda %1").arg(q + 1));
+        QStringList seen;
+        for (int place = 0; place < 4; ++place) {
+            const auto a = text(1 + place);
+            seen << a.text;
+            // Within the page, and clear of the text beside it on its line.
+            QVERIFY2(a.left + offset >= 37 - 0.01f && a.right + offset <= 195.01f,
+                     qPrintable(a.text));
+            if (place % 2 == 0 && text(2 + place).top == a.top)
+                QVERIFY2(a.right + offset <= 63.01f, qPrintable(a.text));
+        }
+        // Whole, so the four differ as the answers do.
+        QCOMPARE(seen, expected[q]);
+        QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 4);
+    }
+    // An answer that fits as B keeps the two columns: the long one of the
+    // last row is B in the second question, on the line of A.
+    if (QTest::currentDataTag() == QLatin1String("one long among short ones")) {
+        QCOMPARE(printed[2 + 6 + 2].top, printed[2 + 6 + 1].top);
+        QVERIFY(printed[2 + 6 + 2].left + offset > 69.9f);
+    }
+
+    // The PDF holds every answer whole.
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is missing: the PDF was not read back");
+    QProcess read;
+    read.start(pdftotext, {s.pdf, QStringLiteral("-")});
+    QVERIFY(read.waitForFinished(30000));
+    const QString text = QString::fromUtf8(read.readAllStandardOutput());
+    for (const QStringList& question : expected)
+        for (const QString& answer : question)
+            QVERIFY2(text.contains(answer), qPrintable(answer));
+}
+
+void TestSheet::answerLongerThanALine_wrapsUnderItsText() {
+    Sheet s;
+    // 158 mm from 37 to 195 hold 105 characters of 1.5 mm, less the widest
+    // "X. " (3 characters): 102 after the letter.
+    QuestionRecord r = TestLists::record(QStringLiteral("Q"));
+    const QString first = QString(60, QLatin1Char('a')) + ' ' + QString(40, QLatin1Char('b'));
+    r.answers[2] = first + ' ' + QString(30, QLatin1Char('c'));
+    r.answers[3] = QString(250, QLatin1Char('d')); // no space to break at
+    s.writeText(TestLists::formatList({r}));
+    QVERIFY(s.print(1));
+    QCOMPARE(s.body(), (QStringList{
+                           "text \"1. Q\" @32,50",
+                           "text \"A. Q A\" @37,54.5",
+                           "text \"B. Q B\" @37,59",
+                           "text \"C. " + first + "\" @37,63.5",
+                           "text \"" + QString(30, QLatin1Char('c')) + "\" @41.5,68",
+                           "text \"D. " + QString(102, QLatin1Char('d')) + "\" @37,72.5",
+                           "text \"" + QString(102, QLatin1Char('d')) + "\" @41.5,77",
+                           "text \"" + QString(46, QLatin1Char('d')) + "\" @41.5,81.5",
+                           "text \"\" @37,86",
+                       }));
+}
+
+void TestSheet::realFont_measuredBeforePrintingAsPrinted() {
+    // The print dialog measures the list before anything is printed, on a
+    // device still in its own font: the counts must be those of the sheet's.
+    PdfSheet s;
+    QList<QuestionRecord> records;
+    for (int n = 1; n <= 30; ++n) {
+        QuestionRecord r = TestLists::record(QStringLiteral("Domanda %1").arg(n));
+        r.answers[n % 4] = QStringLiteral("Perché sì, è così: città").left(14 + n % 12);
+        records << r;
+    }
+    TestLists::writeBytes(s.workingCopy, TestLists::formatList(records));
+    QList<QuestionSheet::QuestionFit> before;
+    QVERIFY(s.sheet->measureList(s.workingCopy, before));
+    const float step = s.sheet->LineStep;
+
+    QVERIFY(s.print(records));
+    QCOMPARE(step, s.sheet->LineStep);
+    const QuestionSheet::Options options;
+    QCOMPARE(QuestionSheet::pageCount(before, 30, options, step), double(s.device->pages));
+    QList<QuestionSheet::QuestionFit> after;
+    QVERIFY(s.sheet->measureList(s.workingCopy, after));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QCOMPARE(before[i].fits, after[i].fits);
+        QCOMPARE(before[i].ownLines, after[i].ownLines);
+    }
 }
 
 namespace {
@@ -439,7 +618,7 @@ void TestSheet::versions_knownSeedGivesKnownOrder() {
     QCOMPARE(SheetShuffle(12345, 0).order(6), (QList<int>{2, 3, 4, 5, 0, 1}));
     SheetShuffle drawn(12345, 1);
     QCOMPARE(drawn.order(5), (QList<int>{0, 2, 3, 1, 4}));
-    QCOMPARE(drawn.order(4), (QList<int>{2, 0, 3, 1})); // the first question's answers
+    QCOMPARE(drawn.order(4), (QList<int>{2, 0, 3, 1})); // the sequence goes on
     QCOMPARE(SheetShuffle(12345, 0).order(6), SheetShuffle(12345, 0).order(6));
     QVERIFY(SheetShuffle(12345, 1).order(6) != SheetShuffle(12345, 0).order(6));
     QVERIFY(SheetShuffle(12346, 0).order(6) != SheetShuffle(12345, 0).order(6));
@@ -523,6 +702,131 @@ void TestSheet::versions_oneIsTodaysSheet() {
     QVERIFY(s.print(30, options));
     QCOMPARE(s.device.log, today);
     QCOMPARE(s.body(), expectedBody(30, 12, 14, 4.5f));
+}
+
+void TestSheet::versions_everyPageNamesVersionAndPage() {
+    Sheet s;
+    // Every second question has an answer too wide for A and C: where the
+    // shuffle puts it decides the lines it takes, and so the pages.
+    QList<QuestionRecord> records;
+    for (int n = 1; n <= 37; ++n) {
+        QuestionRecord r = TestLists::record(QStringLiteral("Domanda %1").arg(n), 1 + n % 4);
+        if (n % 2 == 0)
+            r.answers[0] = QStringLiteral("Wolfgang A. Mozart 1756-1791");
+        records << r;
+    }
+    s.writeText(TestLists::formatList(records));
+    QuestionSheet::Options options;
+    options.answerKey = true;
+    options.versions = 26;
+    options.seed = 31337;
+    QVERIFY(s.print(37, options));
+    QVERIFY(s.dialogs.shown().isEmpty());
+
+    static const QRegularExpression label(QStringLiteral(
+        "^text \"(Versione ([A-Z]) \\x{2014} pagina (\\d+) di (\\d+))\" @([\\d.]+),12$"));
+    const int pages = 1 + int(s.device.only({"newpage"}).size());
+    int version = -1;
+    int page = 0;
+    int ofPages = 0;
+    QSet<int> lengths;
+    for (int p = 1; p <= pages; ++p) {
+        const QStringList texts = textsOfPage(s.device.log, p);
+        QList<QRegularExpressionMatch> labels;
+        for (const QString& text : texts)
+            if (const auto m = label.match(text); m.hasMatch())
+                labels << m;
+        QVERIFY2(labels.size() == 1, qPrintable(QStringLiteral("page %1").arg(p)));
+        const QRegularExpressionMatch& m = labels[0];
+        if (page == ofPages) {
+            // The next version starts, its first page named as always.
+            ++version;
+            page = 0;
+            ofPages = m.captured(4).toInt();
+            lengths << ofPages;
+            QCOMPARE(textOf(texts[0]),
+                     Title + QStringLiteral(" - Versione ") + QChar(u'A' + version));
+        }
+        ++page;
+        QCOMPARE(m.captured(2), QString(QChar(u'A' + version)));
+        QCOMPARE(m.captured(3).toInt(), page);
+        QCOMPARE(m.captured(4).toInt(), ofPages);
+        QCOMPARE(m.captured(5).toDouble(), 195 - 1.5 * double(m.captured(1).size()));
+    }
+    QCOMPARE(version, 25);
+    QCOMPARE(page, ofPages);
+    QVERIFY(lengths.size() > 1); // versions of different lengths
+
+    // The count shown before printing is what was printed.
+    QList<QuestionSheet::QuestionFit> fits;
+    QVERIFY(s.sheet.measureList(s.workingCopy, fits));
+    QCOMPARE(QuestionSheet::pageCount(fits, 37, options, s.sheet.LineStep), double(pages));
+}
+
+void TestSheet::versions_answerOrdersDifferUntilAllUsed_data() {
+    QTest::addColumn<int>("versions");
+    QTest::newRow("2") << 2;
+    QTest::newRow("7") << 7;
+    QTest::newRow("24: every order once") << 24;
+    QTest::newRow("26: all 24, then again") << 26;
+}
+
+void TestSheet::versions_answerOrdersDifferUntilAllUsed() {
+    QFETCH(int, versions);
+    Sheet s;
+    QList<QuestionRecord> records;
+    for (int n = 1; n <= 3; ++n)
+        records << TestLists::record(QStringLiteral("Domanda %1").arg(n), n);
+    s.writeText(TestLists::formatList(records));
+    QuestionSheet::Options options;
+    options.answerKey = true;
+    options.versions = versions;
+    options.seed = 5150;
+    QVERIFY(s.print(3, options));
+
+    // Each version: its sheet on a page, its key on the next.
+    QCOMPARE(int(s.device.only({"newpage"}).size()), 2 * versions - 1);
+    static const QRegularExpression question(QStringLiteral("^(\\d+)\\. Domanda (\\d+)$"));
+    QHash<int, QList<int>> orders; // each question's orders, a number of four digits
+    for (int v = 0; v < versions; ++v) {
+        const QStringList sheet = textsOfPage(s.device.log, 2 * v + 1);
+        const QStringList key = textsOfPage(s.device.log, 2 * v + 2);
+        for (qsizetype i = 0; i < sheet.size(); ++i) {
+            const auto m = question.match(textOf(sheet[i]));
+            if (!m.hasMatch())
+                continue;
+            const int number = m.captured(1).toInt();
+            const QuestionRecord& r = records[m.captured(2).toInt() - 1];
+            int order = 0;
+            QString printedCorrect;
+            const QString keyLetter = textOf(key[2 + 4 + 4 * (number - 1) + 1]);
+            for (int place = 0; place < 4; ++place) {
+                const QString letter(QChar(u'A' + place));
+                const QString text = textOf(sheet[i + 1 + place]);
+                QVERIFY2(text.startsWith(letter + ". "), qPrintable(text));
+                const auto index = std::find(r.answers.begin(), r.answers.end(), text.mid(3));
+                QVERIFY2(index != r.answers.end(), qPrintable(text));
+                order = 10 * order + int(index - r.answers.begin());
+                if (letter == keyLetter)
+                    printedCorrect = text.mid(3);
+            }
+            // The key names the place where the correct answer now stands.
+            QCOMPARE(printedCorrect, r.answers[size_t(r.correct) - 1]);
+            orders[m.captured(2).toInt()] << order;
+        }
+    }
+    QCOMPARE(orders.size(), 3);
+    for (const QList<int>& drawn : std::as_const(orders)) {
+        QCOMPARE(drawn.size(), versions);
+        const QList<int> firstRound = drawn.first(std::min(versions, 24));
+        QCOMPARE(QSet<int>(firstRound.begin(), firstRound.end()).size(), firstRound.size());
+        QCOMPARE(QSet<int>(drawn.begin(), drawn.end()).size(), std::min(versions, 24));
+    }
+
+    // The same seed prints the same sheets.
+    const QStringList first = s.device.log;
+    QVERIFY(s.print(3, options));
+    QCOMPARE(s.device.log, first);
 }
 
 void TestSheet::brokenList_printsNothing_data() {

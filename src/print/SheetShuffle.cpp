@@ -1,5 +1,6 @@
 #include "SheetShuffle.h"
 
+#include <algorithm>
 #include <utility>
 
 SheetShuffle::SheetShuffle(quint32 seed, int version)
@@ -29,4 +30,37 @@ QList<int> SheetShuffle::order(int count) {
     for (int i = count - 1; i > 0; --i)
         std::swap(items[i], items[qsizetype(below(quint64(i) + 1))]);
     return items;
+}
+
+namespace {
+
+// The 24 orders of four answers, in lexicographic order.
+std::array<SheetShuffle::AnswerOrder, SheetShuffle::AnswerOrders> allAnswerOrders() {
+    std::array<SheetShuffle::AnswerOrder, SheetShuffle::AnswerOrders> all{};
+    SheetShuffle::AnswerOrder order = {0, 1, 2, 3};
+    for (auto& entry : all) {
+        entry = order;
+        std::next_permutation(order.begin(), order.end());
+    }
+    return all;
+}
+
+} // namespace
+
+QList<SheetShuffle::AnswerOrder> SheetShuffle::answerOrders(quint32 seed, qint64 question,
+                                                            int versions) {
+    static const auto all = allAnswerOrders();
+    // A sequence apart from the versions' own: their states differ in the
+    // low word by the version times an odd constant, this one by a second.
+    SheetShuffle drawn((quint64(seed) << 32) ^ 0xA0761D6478BD642FULL ^
+                       (quint64(question) * 0xE7037ED1A0B428DBULL));
+    QList<AnswerOrder> out;
+    out.reserve(qMax(versions, 0));
+    while (out.size() < versions) {
+        // Every round deals all 24 orders once, in an order of its own.
+        const QList<int> round = drawn.order(AnswerOrders);
+        for (qsizetype k = 0; k < round.size() && out.size() < versions; ++k)
+            out.append(all[size_t(round[k])]);
+    }
+    return out;
 }

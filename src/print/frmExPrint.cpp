@@ -105,6 +105,11 @@ frmExPrint::frmExPrint(const QString& countText, const QString& listPath, Dialog
         m_ui->txtSeme->setEnabled(versions > 1);
         refreshPageCounts();
     });
+    // The seed orders the answers, and with them the lines they take.
+    connect(m_ui->txtSeme, &QLineEdit::textChanged, this, [this] {
+        if (m_ui->spnVersioni->value() > 1)
+            refreshPageCounts();
+    });
 
     nameControls();
 
@@ -129,8 +134,33 @@ double frmExPrint::pageEstimate(double n) {
 
 double frmExPrint::totalPages(double n) const {
     const QuestionSheet::Options options = sheetOptions();
+    if (m_measured && n <= double(m_fits.size()))
+        return QuestionSheet::pageCount(m_fits, n, options, m_lineStep);
     const double key = options.answerKey ? QuestionSheet::keyPages(n) : 0;
     return options.versions * (pageEstimate(n) + key);
+}
+
+void frmExPrint::measureQuestions() {
+    m_fits.clear();
+    m_measured = false;
+    try {
+        std::unique_ptr<PrintTarget> pdf;
+        PrintTarget* target = m_target.get();
+        if (!target) {
+            // Without a printer the sheet goes to a PDF file: measure on one.
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            pdf = std::make_unique<PrintTarget>(std::move(printer), m_dialogs);
+            pdf->sheet().SetupPage();
+            target = pdf.get();
+        }
+        QuestionSheet& sheet = target->sheet();
+        m_measured = sheet.measureList(m_scratch.workingCopy(), m_fits);
+        m_lineStep = sheet.LineStep;
+    } catch (const PrinterError&) {
+        m_fits.clear();
+        m_measured = false;
+    }
 }
 
 QString frmExPrint::pages(double n) const {
@@ -188,10 +218,9 @@ void frmExPrint::nameOption1() {
 void frmExPrint::Form_Load() {
     QuestionLimit = ListFields::Val(m_countText);
     m_ui->Text1->setText(m_listPath);
-    m_ui->Option2->setText(QStringLiteral("Tutte le ") + m_countText +
-                           QStringLiteral(" domande (") + pages(ListFields::Val(m_countText)) +
-                           QStringLiteral(" pagine)"));
     SetupPage();
+    measureQuestions();
+    refreshPageCounts();
 }
 
 void frmExPrint::setPrintQueue(std::shared_ptr<PrintQueue> queue, const QString& queueName) {

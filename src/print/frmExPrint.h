@@ -42,7 +42,8 @@ public:
     // The sheet prints the questions whose position is at most this.
     double QuestionLimit = 0;
 
-    // P(n): 12 questions on the first page, 14 on every further one.
+    // P(n): 12 questions on the first page, 14 on every further one, as
+    // ordinary questions take them.
     static double pageEstimate(double n);
 
     // The spooler that "Stampa" asks whether the queue takes the sheet, and
@@ -74,8 +75,11 @@ public Q_SLOTS:
     // Answer key, versions and seed as the controls below the described
     // ones set them.
     QuestionSheet::Options sheetOptions() const;
-    // The pages the sheet of n questions takes with those options: P(n),
-    // and the key's pages, for every version.
+    // The pages the sheet of the first n questions takes with those
+    // options, the key's pages included, for every version: counted on the
+    // questions as the sheet lays them out (a question with long answers
+    // takes more lines), measured when the dialog loads. P(n) for the key
+    // and every version where they could not be measured.
     double totalPages(double n) const;
 
 private:
@@ -84,6 +88,9 @@ private:
     // The name of Option1: its caption with the count of Text3 in the gap.
     void nameOption1();
     void refreshPageCounts();
+    // Measures the questions of the working copy on the printer (on a PDF
+    // when there is none) for the page counts.
+    void measureQuestions();
     QString suggestedPdfName() const;
     // A PDF printer and the sheet on it; false when no name was chosen.
     bool preparePdf(const QString& title);
@@ -110,4 +117,9 @@ private:
     bool m_unloaded = false;
     // The number of questions that the caption of Option1 counts.
     double m_option1Count = 0;
+    // The questions as measured for the page counts; m_measured false when
+    // the working copy could not be read or measured.
+    QList<QuestionSheet::QuestionFit> m_fits;
+    float m_lineStep = 0;
+    bool m_measured = false;
 };

@@ -9,6 +9,7 @@
 #include "SpellingCheck.h"
 #include "TestLists.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,10 +185,19 @@ private Q_SLOTS:
         for (int k = 0; k < 6; ++k)
             list.append(q(QStringLiteral("Domanda numero %1 con un pò di testo").arg(k + 1),
                           {"uno", "due", "tre", "quattro"}));
-        list.append(q("Un po’ di tutto: pò", {"uno", "due", "tre", "quattro"}));
+        list.append(q("Un po’ di tutto: pò, un po' meno", {"uno", "due", "tre", "quattro"}));
         Speller speller({SystemFolder}, personal("none.txt"));
         const SpellingReport report = SpellingCheck::run(list, speller);
         QVERIFY(report.available);
+        // Each distinct word asked once: "po'" and "po’" are one.
+        QSet<QString> distinct;
+        for (const QuestionRecord& r : list)
+            for (const QString& text :
+                 QStringList{r.question} + QStringList(r.answers.begin(), r.answers.end()))
+                for (const SpellTokens::Word& w : SpellTokens::words(text))
+                    if (w.checked)
+                        distinct.insert(SpellTokens::normalized(text.mid(w.start, w.length)));
+        QCOMPARE(speller.lookups(), distinct.size());
         QStringList words;
         for (const UnknownWord& u : report.words)
             words.append(u.word);

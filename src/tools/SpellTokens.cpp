@@ -1,5 +1,7 @@
 #include "SpellTokens.h"
 
+#include <array>
+
 namespace SpellTokens {
 
 namespace {
@@ -15,12 +17,37 @@ bool isHyphen(char16_t c) {
     return c == u'-' || c == 0x2010; // hyphen-minus, hyphen
 }
 
+enum : unsigned char { WordChar = 1, Digit = 2, Lower = 4, Letter = 8 };
+
+// The classes of the ASCII characters: the lists are mostly ASCII, and every
+// character of every text goes through here.
+constexpr std::array<unsigned char, 0x80> AsciiClasses = [] {
+    std::array<unsigned char, 0x80> t{};
+    for (int c = 0; c < 0x80; ++c) {
+        if (c >= '0' && c <= '9')
+            t[std::size_t(c)] = WordChar | Digit;
+        else if (c >= 'a' && c <= 'z')
+            t[std::size_t(c)] = WordChar | Lower | Letter;
+        else if (c >= 'A' && c <= 'Z')
+            t[std::size_t(c)] = WordChar | Letter;
+    }
+    return t;
+}();
+
 // Letters, digits and the marks that accent them.
-bool isWordChar(QChar c) {
+inline unsigned char classOf(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80)
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
-    return c.isLetterOrNumber() || c.isMark();
+        return AsciiClasses[u];
+    if (c.isNumber())
+        return WordChar | Digit;
+    if (c.isLetter())
+        return WordChar | Letter | (c.isLower() ? Lower : 0);
+    return c.isMark() ? WordChar : 0;
+}
+
+inline bool isWordChar(QChar c) {
+    return classOf(c) & WordChar;
 }
 
 } // namespace
@@ -39,16 +66,13 @@ bool next(QStringView text, qsizetype from, Word& word) {
     bool lower = false;
     int letters = 0;
     for (;;) {
-        while (i < n && isWordChar(text[i])) {
-            const QChar c = text[i];
-            const char16_t u = c.unicode();
-            if (u < 0x80 ? (u >= u'0' && u <= u'9') : c.isNumber())
-                digit = true;
-            else if (u < 0x80 ? (u >= u'a' && u <= u'z') : c.isLower())
-                lower = true;
-            if (u < 0x80 ? !(u >= u'0' && u <= u'9') : c.isLetter())
-                ++letters;
-            ++i;
+        for (; i < n; ++i) {
+            const unsigned char k = classOf(text[i]);
+            if (!(k & WordChar))
+                break;
+            digit = digit || (k & Digit);
+            lower = lower || (k & Lower);
+            letters += (k & Letter) ? 1 : 0;
         }
         // A joiner between two word characters keeps the word going.
         if (i + 1 < n && (isApostrophe(text[i].unicode()) || isHyphen(text[i].unicode())) &&

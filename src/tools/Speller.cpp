@@ -11,6 +11,8 @@
 
 #include <hunspell.hxx>
 
+#include <algorithm>
+
 namespace {
 
 // A dictionary word that takes only the elided articles and prepositions
@@ -123,10 +125,57 @@ bool Speller::load() {
             }
             for (const QString& w : std::as_const(m_personal))
                 teach(w);
+            loadStems(aff, dic);
             return true;
         }
     }
     return false;
+}
+
+void Speller::loadStems(const QString& aff, const QString& dic) {
+    // Only where a listed word is always right as it stands: no flag that
+    // forbids a word, needs an affix or a compound, or keeps its case, and
+    // no input conversion.
+    QFile affFile(aff);
+    if (!affFile.open(QIODevice::ReadOnly))
+        return;
+    static const QList<QByteArray> Restricting = {
+        "NEEDAFFIX", "PSEUDOROOT",  "FORBIDDENWORD", "ONLYINCOMPOUND", "KEEPCASE",    "ICONV",
+        "IGNORE",    "CHECKSHARPS", "COMPOUNDRULE",  "LEMMA_PRESENT",  "SUBSTANDARD", "WARN"};
+    while (!affFile.atEnd()) {
+        const QByteArray line = affFile.readLine().trimmed();
+        for (const QByteArray& key : Restricting)
+            if (line.startsWith(key) &&
+                (line.size() == key.size() || line[key.size()] == ' ' || line[key.size()] == '\t'))
+                return;
+    }
+    QFile dicFile(dic);
+    if (!dicFile.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = dicFile.readAll();
+    QStringDecoder decoder(codecName(m_hunspell->get_dict_encoding()).constData());
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return;
+    QSet<QString> stems;
+    const QStringView all(text);
+    qsizetype from = all.indexOf(QLatin1Char('\n')) + 1; // past the count
+    while (from > 0 && from < all.size()) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(from, end - from);
+        from = end + 1;
+        qsizetype cut = 0;
+        while (cut < line.size() && line[cut] != u'/' && line[cut] != u'\t' && line[cut] != u' ' &&
+               line[cut] != u'\r' && line[cut] != u'\\')
+            ++cut;
+        // An escaped slash or a comment: left to the dictionary itself.
+        if (cut == 0 || (cut < line.size() && line[cut] == u'\\'))
+            continue;
+        stems.insert(line.left(cut).toString());
+    }
+    m_stems = std::move(stems);
 }
 
 bool Speller::available() {
@@ -165,7 +214,14 @@ bool Speller::isKnown(QStringView word) {
     const auto cached = m_known.constFind(w);
     if (cached != m_known.constEnd())
         return *cached;
-    bool known = m_ignored.contains(w);
+    ++m_lookups;
+    bool known = m_ignored.contains(w) || m_stems.contains(w);
+    // "Casa" at the start of a sentence is the listed "casa"; a word with
+    // more capitals ("D'Ossola", "IPad") only as listed, as the dictionary
+    // has it.
+    if (!known && w.size() > 1 && w[0].isUpper() &&
+        std::none_of(w.cbegin() + 1, w.cend(), [](QChar c) { return c.isUpper(); }))
+        known = m_stems.contains(w.left(1).toLower() + w.mid(1));
     if (!known) {
         bool ok = false;
         const QByteArray bytes = encode(w, &ok);

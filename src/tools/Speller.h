@@ -59,6 +59,8 @@ public:
     // Known for the rest of this session only.
     void ignoreWord(const QString& word);
     QStringList personalWords() const;
+    // How many words were looked up, rather than answered from those kept.
+    qsizetype lookups() const { return m_lookups; }
 
 Q_SIGNALS:
     // Words were added or ignored: what was marked may be right now.
@@ -68,6 +70,7 @@ private:
     bool load();
     void teach(const QString& word);
     QByteArray encode(const QString& word, bool* ok);
+    void loadStems(const QString& aff, const QString& dic);
 
     QStringList m_folders;
     QString m_personalPath;
@@ -80,4 +83,8 @@ private:
     QStringList m_personal;
     QSet<QString> m_ignored;
     QHash<QString, bool> m_known;
+    // The dictionary's words as listed, before any affix: each is a word
+    // on its own, found here without the dictionary's affix search.
+    QSet<QString> m_stems;
+    qsizetype m_lookups = 0;
 };

@@ -3,7 +3,6 @@
 #include "QuestionRecord.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,20 +47,40 @@ public:
     static SpellingReport run(const QList<QuestionRecord>& records, Speller& speller);
 
 private:
+    // What is kept of a distinct word; what every occurrence updates (its
+    // count, how many first questions are known) lies in arrays of its own,
+    // small enough to stay in the processor's cache.
     struct Entry {
-        QStringView word;
-        qint32 count = 0;
-        qint32 questions = 0; // how many of first are filled
+        qint32 offset = 0; // of the word in m_text
+        qint32 length = 0;
         std::array<qint32, FirstQuestions> first{};
         bool known = true;
     };
     void scan(qsizetype index);
+    qint32 entryFor(QStringView word); // its index
+    QStringView wordOf(const Entry& e) const {
+        return QStringView(m_text.data() + e.offset, e.length);
+    }
 
     QList<QuestionRecord> m_records;
-    QHash<QStringView, qint32> m_index; // word -> entry
+    // The distinct words: an open-addressing table, a power of two in size
+    // and at most half full, of entry numbers + 1 (0 empty) with their
+    // hashes. Tens of millions of words go through it: each is hashed once
+    // and compared with a copy of the word kept with the others, where the
+    // common words stay in the processor's cache.
+    struct Slot {
+        quint32 hash = 0;
+        qint32 entry = 0;
+        qint32 offset = 0;
+        qint32 length = 0;
+    };
+    std::vector<Slot> m_slots;
     std::vector<Entry> m_entries;
-    qsizetype m_next = 0;      // next question to scan
-    std::size_t m_checked = 0; // entries asked of the speller
+    std::vector<qint32> m_counts;
+    std::vector<quint8> m_filled; // how many of first are known
+    std::vector<char16_t> m_text; // the distinct words, one after another
+    qsizetype m_next = 0;         // next question to scan
+    std::size_t m_checked = 0;    // entries asked of the speller
 };
 
 // The unknown words as lines: "Parola sconosciuta «perchè»: 3 volte, domande 4, 9, 12".

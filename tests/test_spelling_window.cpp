@@ -274,10 +274,11 @@ private Q_SLOTS:
         QVERIFY(dialog.findChild<QPushButton*>("exportReport")->isEnabled());
     }
 
-    // A large list is checked after the dialog shows, a slice at a time.
-    void largeListIsCheckedInSlices() {
+    // The words are found after the dialog shows, a slice of time at a
+    // time; the export waits for them.
+    void wordsComeAfterTheDialogShows() {
         QList<QuestionRecord> list;
-        for (int k = 0; k < 60000; ++k)
+        for (int k = 0; k < 20000; ++k)
             list.append(q(QStringLiteral("Domanda %1 sulla capitale della regione, perchè?").arg(k),
                           {"Roma", "Milano", "Torino", QStringLiteral("Zanfiro%1").arg(k % 3)}));
         Speller speller({SystemFolder}, m_home.filePath("nessuna.txt"));
@@ -287,8 +288,9 @@ private Q_SLOTS:
         QVERIFY(!dialog.findChild<QPushButton*>("exportReport")->isEnabled());
         QSignalSpy finished(&dialog, &HealthDialog::spellingFinished);
         QVERIFY(finished.wait(20000));
+        QVERIFY(dialog.findChild<QPushButton*>("exportReport")->isEnabled());
         QCOMPARE(dialog.unknownWordsTree()->topLevelItemCount(), 1);
-        QCOMPARE(dialog.report().spelling.words.value(0).count, 60000);
+        QCOMPARE(dialog.report().spelling.words.value(0).count, 20000);
     }
 };
 

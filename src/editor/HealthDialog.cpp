@@ -242,8 +242,9 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
         m_spellingTimer = new QTimer(this);
         m_spellingTimer->setInterval(0);
         connect(m_spellingTimer, &QTimer::timeout, this, &HealthDialog::continueSpelling);
-        // A small list is done at once; a large one goes on once shown.
-        continueSpelling();
+        // Once the dialog shows, in slices: the rest of the check is there
+        // to read meanwhile.
+        m_spellingTimer->start();
     }
     layout->addLayout(buttons);
 }

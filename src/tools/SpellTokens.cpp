@@ -107,14 +107,15 @@ QList<Word> words(QStringView text) {
 
 QString normalized(QStringView word) {
     QString out = word.toString();
-    bool ascii = true;
+    bool marks = false;
     for (QChar& c : out) {
         if (c.unicode() == RightQuote)
             c = QLatin1Char('\'');
-        else if (c.unicode() >= 0x80)
-            ascii = false;
+        else if (c.unicode() >= 0x300 && c.isMark())
+            marks = true;
     }
-    return ascii ? out : out.normalized(QString::NormalizationForm_C);
+    // Only a combining accent can make a word differ from its composed form.
+    return marks ? out.normalized(QString::NormalizationForm_C) : out;
 }
 
 } // namespace SpellTokens

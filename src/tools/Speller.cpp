@@ -11,8 +11,6 @@
 
 #include <hunspell.hxx>
 
-#include <algorithm>
-
 namespace {
 
 // A dictionary word that takes only the elided articles and prepositions
@@ -40,10 +38,12 @@ QByteArray codecName(const std::string& set) {
 
 } // namespace
 
-Speller::Speller(QObject* parent) : Speller(defaultFolders(), defaultPersonalList(), parent) {}
+Speller::Speller(QObject* parent)
+    : Speller(defaultFolders(), defaultPersonalList(), Lookup::Indexed, parent) {}
 
-Speller::Speller(const QStringList& folders, const QString& personalList, QObject* parent)
-    : QObject(parent), m_folders(folders), m_personalPath(personalList) {}
+Speller::Speller(const QStringList& folders, const QString& personalList, Lookup lookup,
+                 QObject* parent)
+    : QObject(parent), m_folders(folders), m_personalPath(personalList), m_lookup(lookup) {}
 
 Speller::~Speller() = default;
 
@@ -125,57 +125,12 @@ bool Speller::load() {
             }
             for (const QString& w : std::as_const(m_personal))
                 teach(w);
-            loadStems(aff, dic);
+            if (m_lookup == Lookup::Indexed)
+                m_index = DictionaryIndex::read(aff, dic, set);
             return true;
         }
     }
     return false;
-}
-
-void Speller::loadStems(const QString& aff, const QString& dic) {
-    // Only where a listed word is always right as it stands: no flag that
-    // forbids a word, needs an affix or a compound, or keeps its case, and
-    // no input conversion.
-    QFile affFile(aff);
-    if (!affFile.open(QIODevice::ReadOnly))
-        return;
-    static const QList<QByteArray> Restricting = {
-        "NEEDAFFIX", "PSEUDOROOT",  "FORBIDDENWORD", "ONLYINCOMPOUND", "KEEPCASE",    "ICONV",
-        "IGNORE",    "CHECKSHARPS", "COMPOUNDRULE",  "LEMMA_PRESENT",  "SUBSTANDARD", "WARN"};
-    while (!affFile.atEnd()) {
-        const QByteArray line = affFile.readLine().trimmed();
-        for (const QByteArray& key : Restricting)
-            if (line.startsWith(key) &&
-                (line.size() == key.size() || line[key.size()] == ' ' || line[key.size()] == '\t'))
-                return;
-    }
-    QFile dicFile(dic);
-    if (!dicFile.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = dicFile.readAll();
-    QStringDecoder decoder(codecName(m_hunspell->get_dict_encoding()).constData());
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return;
-    QSet<QString> stems;
-    const QStringView all(text);
-    qsizetype from = all.indexOf(QLatin1Char('\n')) + 1; // past the count
-    while (from > 0 && from < all.size()) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.mid(from, end - from);
-        from = end + 1;
-        qsizetype cut = 0;
-        while (cut < line.size() && line[cut] != u'/' && line[cut] != u'\t' && line[cut] != u' ' &&
-               line[cut] != u'\r' && line[cut] != u'\\')
-            ++cut;
-        // An escaped slash or a comment: left to the dictionary itself.
-        if (cut == 0 || (cut < line.size() && line[cut] == u'\\'))
-            continue;
-        stems.insert(line.left(cut).toString());
-    }
-    m_stems = std::move(stems);
 }
 
 bool Speller::available() {
@@ -211,24 +166,17 @@ bool Speller::isKnown(QStringView word) {
     if (!load())
         return true;
     const QString w = SpellTokens::normalized(word);
-    const auto cached = m_known.constFind(w);
-    if (cached != m_known.constEnd())
-        return *cached;
+    if (const quint8* cached = m_known.find(w))
+        return *cached != 0;
     ++m_lookups;
-    bool known = m_ignored.contains(w) || m_stems.contains(w);
-    // "Casa" at the start of a sentence is the listed "casa"; a word with
-    // more capitals ("D'Ossola", "IPad") only as listed, as the dictionary
-    // has it.
-    if (!known && w.size() > 1 && w[0].isUpper() &&
-        std::none_of(w.cbegin() + 1, w.cend(), [](QChar c) { return c.isUpper(); }))
-        known = m_stems.contains(w.left(1).toLower() + w.mid(1));
+    bool known = (!m_ignored.isEmpty() && m_ignored.contains(w)) || m_index.confirms(w);
     if (!known) {
         bool ok = false;
         const QByteArray bytes = encode(w, &ok);
         // A character the dictionary cannot write is in none of its words.
         known = ok && m_hunspell->spell(bytes.toStdString());
     }
-    m_known.insert(w, known);
+    m_known[w] = known ? 1 : 0;
     return known;
 }
 
@@ -288,7 +236,7 @@ void Speller::addWord(const QString& word) {
 void Speller::ignoreWord(const QString& word) {
     const QString w = SpellTokens::normalized(word);
     m_ignored.insert(w);
-    m_known.insert(w, true);
+    m_known[w] = 1;
     Q_EMIT wordsChanged();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DictionaryIndex.h"
+#include "WordTable.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -24,10 +27,15 @@ class Speller : public QObject {
 public:
     // The system's dictionary folders and the user's word list.
     explicit Speller(QObject* parent = nullptr);
+    // Most words are confirmed from an index of the dictionary's words and
+    // suffixes (see DictionaryIndex); LibraryOnly asks the library about
+    // every word, the reference the index is held to.
+    enum class Lookup { Indexed, LibraryOnly };
     // The first of folders that holds an Italian dictionary (it_IT, else any
     // it_*), and the word list at personalList (created on the first word
     // added).
-    Speller(const QStringList& folders, const QString& personalList, QObject* parent = nullptr);
+    Speller(const QStringList& folders, const QString& personalList,
+            Lookup lookup = Lookup::Indexed, QObject* parent = nullptr);
     ~Speller() override;
 
     // The one the editor's fields and its list check share, so that a word
@@ -70,7 +78,6 @@ private:
     bool load();
     void teach(const QString& word);
     QByteArray encode(const QString& word, bool* ok);
-    void loadStems(const QString& aff, const QString& dic);
 
     QStringList m_folders;
     QString m_personalPath;
@@ -82,9 +89,8 @@ private:
     QString m_model; // a word whose elided forms ("l'", "dell'") new words share
     QStringList m_personal;
     QSet<QString> m_ignored;
-    QHash<QString, bool> m_known;
-    // The dictionary's words as listed, before any affix: each is a word
-    // on its own, found here without the dictionary's affix search.
-    QSet<QString> m_stems;
+    WordTable<quint8> m_known; // the answers given, by word: 1 known, 0 not
+    Lookup m_lookup;
+    DictionaryIndex m_index;
     qsizetype m_lookups = 0;
 };

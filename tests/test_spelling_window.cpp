@@ -234,6 +234,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         tree->expandAll();
         QTreeWidgetItem* third = tree->topLevelItem(0)->child(2);
+        QCOMPARE(third->text(2), "Domanda 2: perchè?");
         const QRect rect = tree->visualItemRect(third);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rect.center());

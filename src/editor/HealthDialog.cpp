@@ -238,6 +238,7 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
 
         // The export waits for the words: it includes them.
         m_export->setEnabled(false);
+        m_records = records;
         m_spelling = std::make_unique<SpellingCheck>(records);
         m_spellingTimer = new QTimer(this);
         m_spellingTimer->setInterval(0);
@@ -293,9 +294,10 @@ void HealthDialog::showUnknownWords() {
         item->setData(0, Qt::UserRole, int(u.questions.value(0) - 1));
         item->setData(1, Qt::UserRole, u.word);
         for (qsizetype n : u.questions) {
-            const QString question = n == u.questions.front() ? u.question : QString();
+            const QString question = n <= m_records.size() ? m_records[n - 1].question : QString();
             auto* child = new QTreeWidgetItem(
                 item, {QStringLiteral("Domanda %1").arg(n), QString(), question});
+            child->setToolTip(2, question);
             child->setData(0, Qt::UserRole, int(n - 1));
         }
     }

@@ -77,6 +77,7 @@ private:
     void dropKnownWords();
     void activateWordItem();
     Speller* m_speller = nullptr;
+    QList<QuestionRecord> m_records;           // (shared) for the texts of the questions of a word
     std::unique_ptr<SpellingCheck> m_spelling; // while the check runs
     QTimer* m_spellingTimer = nullptr;
     QTreeWidget* m_words = nullptr;

@@ -31,8 +31,10 @@ struct Run {
 class TestCli : public QObject {
     Q_OBJECT
 
-    Run run(const QStringList& args, const QByteArray& input = {}) {
+    Run run(const QStringList& args, const QByteArray& input = {},
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(QUORVO_LISTS_BINARY), args);
         p.write(input);
@@ -465,6 +467,56 @@ private Q_SLOTS:
         QVERIFY(r.out.startsWith("Livello  1 (50 Euro): 2\nLivello  2 (100 Euro): 1\n"
                                  "Livello  3 (200 Euro): 0  <- nessuna domanda\n"));
         QVERIFY(r.out.endsWith("Totale: 3\n"));
+    }
+
+    // --spelling adds the unknown words, most frequent first, to the
+    // problems; the user's own words pass; without a dictionary a note says
+    // so and the rest of the check stands.
+    void checkSpelling_data() {
+        QTest::addColumn<QString>("dictionaries"); // QUORVO_DICTIONARY_PATH, unset when null
+        QTest::addColumn<QString>("ownWords");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString perche = "Parola sconosciuta «perchè»: 2 volte, domande 1, 2\n";
+        QTest::newRow("system dictionary")
+            << QString() << QString() << 1
+            << perche + "Parola sconosciuta «Zanfiro»: 1 volta, domanda 2\n"
+            << "Parole sconosciute: 2.";
+        QTest::newRow("own words") << QString() << "Zanfiro\n"
+                                   << 1 << perche << "Parole sconosciute: 1.";
+        QTest::newRow("no dictionary")
+            << "vuota" << QString() << 0 << QString()
+            << "Controllo ortografico non disponibile: nessun dizionario italiano installato";
+    }
+    void checkSpelling() {
+        QFETCH(QString, dictionaries);
+        QFETCH(QString, ownWords);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TestLists::writeList(path("ortografia.dom"),
+                             {TestLists::q("E perchè mai?", {"Uno", "Due", "Tre", "Quattro"}),
+                              TestLists::q("Chi è Zanfiro, e perchè?",
+                                           {"L'ONU", "Un po' di tutto", "Nel 1990", "F1"})});
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        if (!dictionaries.isNull()) {
+            QVERIFY(QDir().mkpath(home.filePath(dictionaries)));
+            env.insert("QUORVO_DICTIONARY_PATH", home.filePath(dictionaries));
+        }
+        if (!ownWords.isEmpty()) {
+            QVERIFY(QDir().mkpath(home.filePath("data/quorvo-authoring")));
+            TestLists::writeBytes(home.filePath("data/quorvo-authoring/parole.txt"),
+                                  ownWords.toUtf8());
+        }
+        const Run r = run({"check", "--spelling", "ortografia.dom"}, {}, env);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, out);
+        QVERIFY2(r.err.contains("Nessun problema trovato in 2 domande.\n" + err),
+                 qPrintable(r.err));
+        QVERIFY(r.err.contains("Posizione della risposta corretta"));
     }
 
     // Two accounts that share the folder append at the same moment, again

@@ -15,6 +15,8 @@
 #include "ListVersions.h"
 #include "QuestionFormat.h"
 #include "ScratchDir.h"
+#include "Speller.h"
+#include "SpellingCheck.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -43,7 +45,8 @@ const QString Prefix = QStringLiteral("quorvo-lists: ");
 
 const QStringList AllOptions = {QStringLiteral("format"),     QStringLiteral("delimiter"),
                                 QStringLiteral("difficulty"), QStringLiteral("skip-invalid"),
-                                QStringLiteral("dry-run"),    QStringLiteral("report")};
+                                QStringLiteral("dry-run"),    QStringLiteral("report"),
+                                QStringLiteral("spelling")};
 
 // Whether a and b name one file, through links and "..", or one path when
 // either is not there yet.
@@ -93,9 +96,11 @@ QString ListsCommand::helpText() {
         "      livello, le risposte corrette stiano in parti uguali nelle posizioni 1-4.\n"
         "      Le domande le cui risposte rimandano alle altre o sono numeri o anni\n"
         "      restano com'erano e sono elencate.\n"
-        "  check LISTA.dom\n"
+        "  check [--spelling] LISTA.dom\n"
         "      Elenca i problemi della lista, uno per riga; poi, sull'errore\n"
         "      standard, dove sta la risposta corretta (1-4) per livello.\n"
+        "      Con --spelling elenca anche le parole che il dizionario italiano non\n"
+        "      conosce, una per riga, con quante volte compaiono e le prime domande.\n"
         "  stats LISTA.dom\n"
         "      Domande per livello, con il premio, e il totale.\n"
         "  versions LISTA.dom\n"
@@ -120,6 +125,8 @@ QString ListsCommand::helpText() {
         "                            import e balance\n"
         "  --report FILE             scrive le righe rifiutate (riga, campo, motivo) in\n"
         "                            FILE, in CSV; «-» per lo standard output\n"
+        "  --spelling                check controlla anche l'ortografia (dizionario\n"
+        "                            italiano del sistema e parole aggiunte dall'editor)\n"
         "  -h, --help                mostra questo aiuto\n"
         "  -v, --version             mostra la versione\n"
         "\n"
@@ -165,6 +172,7 @@ int ListsCommand::run(const QStringList& arguments) {
     p.addOption({QStringLiteral("dry-run"), QStringLiteral("Non scrive nulla.")});
     p.addOption({QStringLiteral("report"), QStringLiteral("Righe rifiutate in CSV."),
                  QStringLiteral("file")});
+    p.addOption({QStringLiteral("spelling"), QStringLiteral("Controlla l'ortografia.")});
 
     if (!p.parse(arguments)) {
         if (!p.unknownOptionNames().isEmpty())
@@ -504,11 +512,12 @@ int ListsCommand::balance(const QStringList& args) {
 }
 
 int ListsCommand::check(const QStringList& args) {
-    if (!allowOnly(QStringLiteral("check"), {}))
+    if (!allowOnly(QStringLiteral("check"), {QStringLiteral("spelling")}))
         return usage(m_usageError);
     if (args.size() != 1)
         return usage(QStringLiteral("check vuole LISTA.dom."));
-    const ListHealth::Report report = ListHealth::examine(ListFile::read(scratch(), args[0]));
+    const QList<QuestionRecord> records = ListFile::read(scratch(), args[0]);
+    ListHealth::Report report = ListHealth::examine(records);
     for (const QString& line : ListHealth::problemLines(report))
         printOut(line);
     if (report.problems.isEmpty())
@@ -518,11 +527,23 @@ int ListsCommand::check(const QStringList& args) {
         printErr(
             QStringLiteral("Problemi trovati: %1 in %2.")
                 .arg(QString::number(report.problems.size()), CountText::questions(report.total)));
+    if (m_parser->isSet(QStringLiteral("spelling"))) {
+        Speller speller;
+        report.spelling = SpellingCheck::run(records, speller);
+        for (const QString& line : unknownWordLines(report.spelling))
+            printOut(line);
+        if (!report.spelling.available)
+            printErr(Speller::noDictionaryNote());
+        else if (report.spelling.words.isEmpty())
+            printErr(QStringLiteral("Nessuna parola sconosciuta."));
+        else
+            printErr(QStringLiteral("Parole sconosciute: %1.").arg(report.spelling.words.size()));
+    }
     // The spread goes with the summary: the standard output keeps one line
     // per problem, for scripts that count or read them.
     for (const QString& line : ListHealth::spreadLines(report))
         printErr(line);
-    return report.problems.isEmpty() ? Success : Refused;
+    return report.problems.isEmpty() && report.spelling.words.isEmpty() ? Success : Refused;
 }
 
 int ListsCommand::stats(const QStringList& args) {

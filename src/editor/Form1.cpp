@@ -8,6 +8,8 @@
 
 #include "FieldText.h"
 #include "QuestionListModel.h"
+#include "SpellLineEdit.h"
+#include "Speller.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -273,6 +275,10 @@ void Form1::Form_Load() {
     SetNumericOnly(m_ui->Text8);
     for (QLineEdit* box : {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6})
         flattenLineBreaks(box);
+    // The question and its answers are what players read: their spelling
+    // is checked as the author types, with the speller the list check uses.
+    for (SpellLineEdit* box : {m_ui->Text2, m_ui->Text3, m_ui->Text4, m_ui->Text5, m_ui->Text6})
+        box->setSpelling(&Speller::shared(), &m_dialogs);
 }
 
 // Names for screen readers. The captions stand beside the fields, not on

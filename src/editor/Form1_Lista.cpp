@@ -12,6 +12,7 @@
 #include "ListExport.h"
 #include "ListFile.h"
 #include "QuestionListModel.h"
+#include "Speller.h"
 #include "VersionsDialog.h"
 
 #include <QDir>
@@ -238,7 +239,7 @@ void Form1::verifica_Click() {
         m_health->close();
     m_healthPath = ListPath;
     m_healthRecords = *records;
-    auto* dialog = new HealthDialog(m_dialogs, m_healthRecords, this);
+    auto* dialog = new HealthDialog(m_dialogs, m_healthRecords, &Speller::shared(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &HealthDialog::questionActivated, this, &Form1::showCheckedQuestion);
     m_health = dialog;

@@ -5,6 +5,8 @@
 #include "FileOps.h"
 #include "ListError.h"
 #include "Prizes.h"
+#include "Speller.h"
+#include "SpellingCheck.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QValueAxis>
 
 #include <QVBoxLayout>
@@ -33,7 +37,12 @@ const QString Title = QStringLiteral("Verifica lista");
 } // namespace
 
 HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& records, QWidget* parent)
-    : QDialog(parent), m_dialogs(dialogs), m_report(ListHealth::examine(records)) {
+    : HealthDialog(dialogs, records, nullptr, parent) {}
+
+HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& records, Speller* speller,
+                           QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_report(ListHealth::examine(records)),
+      m_speller(speller) {
     setWindowTitle(Title);
     resize(900, 700);
 
@@ -162,6 +171,7 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     }
 
     auto* exportButton = new QPushButton(QStringLiteral("&Esporta rapporto..."), this);
+    m_export = exportButton;
     auto* close = new QPushButton(QStringLiteral("&Chiudi"), this);
     close->setDefault(true);
     exportButton->setObjectName(QStringLiteral("exportReport"));
@@ -183,7 +193,153 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     layout->addWidget(m_problems, 2);
     layout->addWidget(spreadCaption);
     layout->addWidget(m_spread, 1);
+    if (speller) {
+        resize(900, 820);
+        auto* caption = new QLabel(QStringLiteral("Parole sconosciute"), this);
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        m_spellingNote = new QLabel(QStringLiteral("Controllo dell'ortografia in corso..."), this);
+        m_spellingNote->setObjectName(QStringLiteral("spellingNote"));
+        m_spellingNote->setWordWrap(true);
+        m_words = new QTreeWidget(this);
+        m_words->setObjectName(QStringLiteral("unknownWords"));
+        m_words->setColumnCount(3);
+        m_words->setHeaderLabels(
+            {QStringLiteral("Parola"), QStringLiteral("Volte"), QStringLiteral("Prime domande")});
+        m_words->setColumnWidth(0, 220);
+        m_words->setColumnWidth(1, 60);
+        m_words->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_words->setAccessibleName(QStringLiteral("Parole sconosciute"));
+        m_words->setAccessibleDescription(QStringLiteral(
+            "Invio su una parola o su una sua domanda mostra la domanda nella finestra "
+            "principale"));
+        m_words->setTabKeyNavigation(false);
+        caption->setBuddy(m_words);
+        m_words->hide();
+        connect(m_words, &QTreeWidget::itemActivated, this, [this] { activateWordItem(); });
+        m_addWord = new QPushButton(QStringLiteral("&Aggiungi al dizionario"), this);
+        m_addWord->setObjectName(QStringLiteral("addWord"));
+        m_addWord->setEnabled(false);
+        connect(m_addWord, &QPushButton::clicked, this, &HealthDialog::addSelectedWords);
+        connect(m_words, &QTreeWidget::itemSelectionChanged, this, [this] {
+            bool word = false;
+            for (const QTreeWidgetItem* item : m_words->selectedItems())
+                word = word || item->parent() == nullptr;
+            m_addWord->setEnabled(word);
+        });
+        auto* wordButtons = new QHBoxLayout;
+        wordButtons->addWidget(m_spellingNote, 1);
+        wordButtons->addWidget(m_addWord);
+        layout->addWidget(caption);
+        layout->addWidget(m_words, 2);
+        layout->addLayout(wordButtons);
+        connect(speller, &Speller::wordsChanged, this, &HealthDialog::dropKnownWords);
+
+        // The export waits for the words: it includes them.
+        m_export->setEnabled(false);
+        m_records = records;
+        m_spelling = std::make_unique<SpellingCheck>(records);
+        m_spellingTimer = new QTimer(this);
+        m_spellingTimer->setInterval(0);
+        connect(m_spellingTimer, &QTimer::timeout, this, &HealthDialog::continueSpelling);
+        // Once the dialog shows, in slices: the rest of the check is there
+        // to read meanwhile.
+        m_spellingTimer->start();
+    }
     layout->addLayout(buttons);
+}
+
+HealthDialog::~HealthDialog() = default;
+
+void HealthDialog::continueSpelling() {
+    if (!m_spelling)
+        return;
+    // Slices short enough for the window to paint and answer in between.
+    if (!m_spelling->advance(*m_speller, 40)) {
+        m_spellingNote->setText(QStringLiteral("Controllo dell'ortografia in corso: %1 di %2...")
+                                    .arg(m_spelling->questionsDone())
+                                    .arg(CountText::questions(m_spelling->total())));
+        m_spellingTimer->start();
+        return;
+    }
+    m_spellingTimer->stop();
+    m_report.spelling = m_spelling->result(*m_speller);
+    m_spelling.reset();
+    showUnknownWords();
+    m_export->setEnabled(!m_report.problems.isEmpty() || !m_report.spelling.words.isEmpty());
+    Q_EMIT spellingFinished();
+}
+
+void HealthDialog::showUnknownWords() {
+    m_words->clear();
+    const ListHealth::Report& r = m_report;
+    if (!r.spelling.available) {
+        m_spellingNote->setText(Speller::noDictionaryNote());
+        m_words->hide();
+        return;
+    }
+    m_spellingNote->setText(r.spelling.words.isEmpty()
+                                ? QStringLiteral("Nessuna parola sconosciuta.")
+                                : QStringLiteral("Parole sconosciute: %1. Doppio clic su una "
+                                                 "parola o su una domanda per mostrarla.")
+                                      .arg(r.spelling.words.size()));
+    m_words->setVisible(!r.spelling.words.isEmpty());
+    for (const UnknownWord& u : r.spelling.words) {
+        QStringList numbers;
+        for (qsizetype n : u.questions)
+            numbers.append(QString::number(n));
+        auto* item = new QTreeWidgetItem(
+            m_words, {u.word, QString::number(u.count), numbers.join(QStringLiteral(", "))});
+        item->setData(0, Qt::UserRole, int(u.questions.value(0) - 1));
+        item->setData(1, Qt::UserRole, u.word);
+        for (qsizetype n : u.questions) {
+            const QString question = n <= m_records.size() ? m_records[n - 1].question : QString();
+            auto* child = new QTreeWidgetItem(
+                item, {QStringLiteral("Domanda %1").arg(n), QString(), question});
+            child->setToolTip(2, question);
+            child->setData(0, Qt::UserRole, int(n - 1));
+        }
+    }
+}
+
+void HealthDialog::activateWordItem() {
+    const QTreeWidgetItem* item = m_words->currentItem();
+    if (item)
+        Q_EMIT questionActivated(item->data(0, Qt::UserRole).toInt());
+}
+
+void HealthDialog::addSelectedWords() {
+    if (!m_speller)
+        return;
+    QStringList words;
+    for (const QTreeWidgetItem* item : m_words->selectedItems())
+        if (item->parent() == nullptr)
+            words.append(item->data(1, Qt::UserRole).toString());
+    for (const QString& word : std::as_const(words)) {
+        try {
+            m_speller->addWord(word);
+        } catch (const ListError& e) {
+            m_dialogs.message(QStringLiteral("Aggiungi al dizionario"),
+                              e.message() +
+                                  QStringLiteral(" La parola «%1» non è stata aggiunta.").arg(word),
+                              Dialogs::Icon::Critical);
+            return;
+        }
+    }
+}
+
+// A word added or ignored anywhere leaves the list of this check too.
+void HealthDialog::dropKnownWords() {
+    if (m_spelling)
+        return; // the running check asks again at its end
+    QList<UnknownWord>& words = m_report.spelling.words;
+    const qsizetype before = words.size();
+    words.removeIf([this](const UnknownWord& u) { return m_speller->isKnown(u.word); });
+    if (words.size() != before) {
+        showUnknownWords();
+        m_export->setEnabled(!m_report.problems.isEmpty() || !words.isEmpty());
+    }
 }
 
 bool HealthDialog::exportReport() {

@@ -411,6 +411,7 @@ QByteArray reportCsv(const Report& report, char delimiter) {
                  QStringLiteral("Problema")});
     for (const Problem& p : report.problems)
         rows.append({QString::number(p.number), p.question, p.field, p.what});
+    rows += unknownWordRows(report.spelling);
     return CsvFormat::writeTable(rows, delimiter);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuestionRecord.h"
+#include "SpellingCheck.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,6 +46,8 @@ struct Report {
     // Questions with any other correct answer are not counted.
     std::array<qsizetype, 4> correctAt{};
     std::array<std::array<qsizetype, 4>, Levels> correctAtLevel{};
+    // Unknown words, when the check includes spelling (see SpellingCheck).
+    SpellingReport spelling;
 
     QList<int> emptyLevels() const;
 };
@@ -79,7 +82,8 @@ QStringList spreadLines(const Report& report);
 
 // "Domanda 3 «Chi ...?», Possibilità 1: ..." for each problem.
 QStringList problemLines(const Report& report);
-// The problems as CSV: number, question, field, problem.
+// The problems as CSV: number, question, field, problem; then the unknown
+// words, if spelling was checked.
 QByteArray reportCsv(const Report& report, char delimiter = ';');
 
 } // namespace ListHealth

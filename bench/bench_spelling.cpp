@@ -1,0 +1,262 @@
+// "Verifica lista" with the spelling of every question and answer against
+// the same check without it, measured in the same run, at 100,000 and
+// 1,000,000 questions. The lists are written from the words of the Italian
+// dictionary itself, stems and inflected forms, common words far more often
+// than rare ones, with misspelt forms, acronyms and numbers among them.
+#include "ListHealth.h"
+#include "Speller.h"
+#include "SpellingCheck.h"
+
+#include "BenchReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const QString DictionaryFolder = QStringLiteral("/usr/share/hunspell");
+
+// Words as texts use them: the dictionary's stems and, about as often, a
+// form made by one of the suffix rules of its .aff (plurals, verb forms),
+// which the speller can only confirm through the dictionary's affixes.
+QStringList dictionaryWords(std::mt19937& rng) {
+    struct Rule {
+        QString strip, add;
+        QRegularExpression condition;
+    };
+    QHash<QChar, QList<Rule>> suffixes;
+    QFile aff(DictionaryFolder + QStringLiteral("/it_IT.aff"));
+    QFile dic(DictionaryFolder + QStringLiteral("/it_IT.dic"));
+    if (!aff.open(QIODevice::ReadOnly) || !dic.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no Italian dictionary: run scripts/install-deps");
+    while (!aff.atEnd()) {
+        const QStringList p =
+            QString::fromUtf8(aff.readLine()).simplified().split(QLatin1Char(' '));
+        if (p.size() >= 5 && p[0] == QLatin1String("SFX") && p[1].size() == 1) {
+            const QString strip = p[2] == QLatin1String("0") ? QString() : p[2];
+            QString add = p[3].section(QLatin1Char('/'), 0, 0);
+            if (add == QLatin1String("0"))
+                add.clear();
+            suffixes[p[1][0]].append(
+                {strip, add, QRegularExpression(QStringLiteral("(?:%1)$").arg(p[4]))});
+        }
+    }
+    QStringList words;
+    dic.readLine(); // the count
+    while (!dic.atEnd()) {
+        const QString line = QString::fromUtf8(dic.readLine()).trimmed();
+        const QString stem = line.section(QLatin1Char('/'), 0, 0);
+        const QString flags = line.section(QLatin1Char('/'), 1);
+        if (stem.size() < 2 || stem.contains(QLatin1Char(' ')) || stem.contains(QLatin1Char('.')))
+            continue;
+        words.append(stem);
+        QList<const Rule*> fitting;
+        for (const QChar f : flags) {
+            const auto rules = suffixes.constFind(f);
+            if (rules == suffixes.constEnd())
+                continue;
+            for (const Rule& r : *rules)
+                if (stem.endsWith(r.strip) && r.condition.match(stem).hasMatch())
+                    fitting.append(&r);
+        }
+        if (!fitting.isEmpty()) {
+            const Rule& r = *fitting[std::size_t(rng() % std::size_t(fitting.size()))];
+            words.append(stem.chopped(r.strip.size()) + r.add);
+        }
+    }
+    return words;
+}
+
+// A misspelling as authors make them: a grave accent for an acute one, a
+// doubled or a lost letter, two letters swapped.
+QString misspell(const QString& word, std::mt19937& rng) {
+    QString w = word;
+    if (w.endsWith(QChar(0xE9))) // é -> è
+        return w.chopped(1) + QChar(0xE8);
+    const int at = std::uniform_int_distribution<int>(1, int(w.size()) - 1)(rng);
+    switch (rng() % 3) {
+    case 0:
+        return w.insert(at, w[at]);
+    case 1:
+        return w.remove(at, 1);
+    default:
+        std::swap(w[at - 1], w[at]);
+        return w;
+    }
+}
+
+struct Vocabulary {
+    QStringList common; // short words of every sentence
+    QStringList words;  // by rank: the first the most used
+    QStringList wrong;  // misspelt forms, also by rank
+    std::discrete_distribution<int> rank;
+    std::discrete_distribution<int> wrongRank;
+};
+
+Vocabulary makeVocabulary(int distinct, int misspelt, unsigned seed) {
+    std::mt19937 rng(seed);
+    QStringList stems = dictionaryWords(rng);
+    std::shuffle(stems.begin(), stems.end(), rng);
+    Vocabulary v;
+    v.common =
+        QString::fromUtf8("il la di che è in un una per con non del della al alla le dei delle "
+                          "quale chi come quando dove perché quanti si da dal nel nella")
+            .split(QLatin1Char(' '));
+    v.words = stems.mid(0, distinct);
+    for (int k = 0; k < misspelt; ++k)
+        v.wrong.append(misspell(v.words[k % v.words.size()], rng));
+    // Zipf: the word of rank r is used in proportion to 1 / r.
+    std::vector<double> weights(std::size_t(v.words.size()));
+    for (std::size_t r = 0; r < weights.size(); ++r)
+        weights[r] = 1.0 / double(r + 1);
+    v.rank = std::discrete_distribution<int>(weights.begin(), weights.end());
+    weights.resize(std::size_t(v.wrong.size()));
+    v.wrongRank = std::discrete_distribution<int>(weights.begin(), weights.end());
+    return v;
+}
+
+QString sentence(Vocabulary& v, std::mt19937& rng, int words) {
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    QStringList out;
+    for (int k = 0; k < words; ++k) {
+        const double c = coin(rng);
+        if (c < 0.35)
+            out.append(v.common[std::size_t(rng() % std::size_t(v.common.size()))]);
+        else if (c < 0.37)
+            out.append(v.wrong[v.wrongRank(rng)]);
+        else if (c < 0.38)
+            out.append(QString::number(1800 + rng() % 220));
+        else if (c < 0.385)
+            out.append(QStringLiteral("ONU"));
+        else
+            out.append(v.words[v.rank(rng)]);
+    }
+    if (!out.isEmpty())
+        out[0][0] = out[0][0].toUpper();
+    return out.join(QLatin1Char(' '));
+}
+
+QList<QuestionRecord> makeList(int n, Vocabulary& v, unsigned seed) {
+    std::mt19937 rng(seed);
+    QList<QuestionRecord> records;
+    records.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QuestionRecord r;
+        r.question = sentence(v, rng, 8 + int(rng() % 7)) + QLatin1Char('?');
+        for (int a = 0; a < 4; ++a)
+            r.answers[std::size_t(a)] = sentence(v, rng, 1 + int(rng() % 3));
+        r.correct = 1 + i % 4;
+        r.difficulty = 1 + i % 15;
+        records.append(r);
+    }
+    return records;
+}
+
+std::map<int, QList<QuestionRecord>>* lists = nullptr;
+QString ownWords;
+
+void BM_Check(benchmark::State& state) {
+    const QList<QuestionRecord>& records = lists->at(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListHealth::examine(records));
+}
+
+void BM_CheckWithSpelling(benchmark::State& state) {
+    const QList<QuestionRecord>& records = lists->at(int(state.range(0)));
+    qsizetype lookups = 0;
+    qsizetype unknown = 0;
+    std::unique_ptr<Speller> speller;
+    for (auto _ : state) {
+        // A speller as the editor has it once started: its dictionary
+        // loaded, no word asked yet.
+        state.PauseTiming();
+        speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords);
+        if (!speller->available())
+            throw std::runtime_error("no Italian dictionary");
+        state.ResumeTiming();
+        ListHealth::Report report = ListHealth::examine(records);
+        report.spelling = SpellingCheck::run(records, *speller);
+        benchmark::DoNotOptimize(report);
+        lookups = speller->lookups();
+        unknown = report.spelling.words.size();
+    }
+    state.counters["lookups"] = double(lookups);
+    state.counters["unknown"] = double(unknown);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    ownWords = dir.filePath(QStringLiteral("parole.txt"));
+
+    Vocabulary vocabulary = makeVocabulary(40000, 2000, 1);
+    std::map<int, QList<QuestionRecord>> made;
+    lists = &made;
+    constexpr int Sizes[] = {100000, 1000000};
+    for (int n : Sizes)
+        made[n] = makeList(n, vocabulary, unsigned(n));
+    // The same unknown words as when the library is asked about every word,
+    // or the figures mean nothing.
+    {
+        Speller indexed({DictionaryFolder}, ownWords);
+        Speller library({DictionaryFolder}, ownWords, Speller::Lookup::LibraryOnly);
+        const QList<QuestionRecord>& list = made.at(100000);
+        const SpellingReport a = SpellingCheck::run(list, indexed);
+        const SpellingReport b = SpellingCheck::run(list, library);
+        QStringList wordsA, wordsB;
+        for (const UnknownWord& u : a.words)
+            wordsA.append(u.word);
+        for (const UnknownWord& u : b.words)
+            wordsB.append(u.word);
+        if (wordsA != wordsB || wordsA.isEmpty())
+            throw std::runtime_error("the index and the library disagree");
+        std::printf("%lld distinct words checked, %lld unknown, both ways alike\n",
+                    static_cast<long long>(indexed.lookups()),
+                    static_cast<long long>(wordsA.size()));
+    }
+
+    for (int n : Sizes) {
+        const int repetitions = n >= 1000000 ? 2 : 4;
+        benchmark::RegisterBenchmark("check", BM_Check)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->ComputeStatistics("min", BenchReport::fastest)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("check_spelling", BM_CheckWithSpelling)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->ComputeStatistics("min", BenchReport::fastest)
+            ->Unit(benchmark::kMillisecond);
+    }
+    BenchReport::FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto t = [&](const char* name, int n) {
+        return reporter.seconds[std::string(name) + "/" + std::to_string(n)];
+    };
+    std::printf("\n\"Verifica lista\" with spelling against without it, same run (target <= 2)\n");
+    std::printf("%9s %12s %14s %8s\n", "questions", "check ms", "spelling ms", "ratio");
+    for (int n : Sizes)
+        std::printf("%9d %12.1f %14.1f %7.2fx\n", n, t("check", n) * 1e3,
+                    t("check_spelling", n) * 1e3,
+                    t("check", n) > 0 ? t("check_spelling", n) / t("check", n) : 0.0);
+    return 0;
+}

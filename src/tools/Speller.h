@@ -1,0 +1,96 @@
+#pragma once
+
+#include "DictionaryIndex.h"
+#include "WordTable.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <memory>
+
+class Hunspell;
+
+// Italian spelling: the system's Italian dictionary, the user's own word
+// list (names, places, terms) and the words ignored in this session. Each
+// word is looked up in the dictionary once; the answer is kept.
+//
+// The dictionary is loaded on first use. Without one every word passes and
+// available() says so; noDictionaryNote() is what to show in its place.
+class Speller : public QObject {
+    Q_OBJECT
+
+public:
+    // The system's dictionary folders and the user's word list.
+    explicit Speller(QObject* parent = nullptr);
+    // Most words are confirmed from an index of the dictionary's words and
+    // suffixes (see DictionaryIndex); LibraryOnly asks the library about
+    // every word, the reference the index is held to.
+    enum class Lookup { Indexed, LibraryOnly };
+    // The first of folders that holds an Italian dictionary (it_IT, else any
+    // it_*), and the word list at personalList (created on the first word
+    // added).
+    Speller(const QStringList& folders, const QString& personalList,
+            Lookup lookup = Lookup::Indexed, QObject* parent = nullptr);
+    ~Speller() override;
+
+    // The one the editor's fields and its list check share, so that a word
+    // added in one place is known in all of them.
+    static Speller& shared();
+
+    // QUORVO_DICTIONARY_PATH (folders separated as in PATH) when set, else
+    // where programs on this system keep their spelling dictionaries.
+    static QStringList defaultFolders();
+    // "<per-user data folder>/quorvo-authoring/parole.txt".
+    static QString defaultPersonalList();
+    static QString noDictionaryNote();
+
+    bool available();
+    // The .aff file in use; empty without a dictionary.
+    QString dictionaryPath();
+    QString personalListPath() const { return m_personalPath; }
+
+    // Whether word (one word of SpellTokens) is spelt right; true without a
+    // dictionary.
+    bool isKnown(QStringView word);
+    // The dictionary's suggestions for word, best first, at most max.
+    QStringList suggestions(QStringView word, int max = 8);
+
+    // Adds word to the user's list on disk (written whole, in one step) and
+    // to this speller. Throws ListError when the list cannot be written; the
+    // word is then not added.
+    void addWord(const QString& word);
+    // Known for the rest of this session only.
+    void ignoreWord(const QString& word);
+    QStringList personalWords() const;
+    // How many words were looked up, rather than answered from those kept.
+    qsizetype lookups() const { return m_lookups; }
+
+Q_SIGNALS:
+    // Words were added or ignored: what was marked may be right now.
+    void wordsChanged();
+
+private:
+    bool load();
+    void teach(const QString& word);
+    QByteArray encode(const QString& word, bool* ok);
+
+    QStringList m_folders;
+    QString m_personalPath;
+    bool m_loaded = false;
+    QString m_affPath;
+    std::unique_ptr<Hunspell> m_hunspell;
+    QStringEncoder m_encoder;
+    QStringDecoder m_decoder;
+    QString m_model; // a word whose elided forms ("l'", "dell'") new words share
+    QStringList m_personal;
+    QSet<QString> m_ignored;
+    WordTable<quint8> m_known; // the answers given, by word: 1 known, 0 not
+    Lookup m_lookup;
+    DictionaryIndex m_index;
+    qsizetype m_lookups = 0;
+};

@@ -1,0 +1,258 @@
+// Spelling: the words of a text, the Italian dictionary with the user's own
+// list, and the unknown words of a whole list.
+#include "FailingFileOps.h"
+#include "FileOps.h"
+#include "ListError.h"
+#include "ListHealth.h"
+#include "SpellTokens.h"
+#include "Speller.h"
+#include "SpellingCheck.h"
+#include "TestLists.h"
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using TestLists::q;
+
+const QString SystemFolder = QStringLiteral("/usr/share/hunspell");
+
+// "word" for a checked word, "[word]" for one left alone.
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList tokens(const QString& text) {
+    QStringList out;
+    for (const SpellTokens::Word& w : SpellTokens::words(text)) {
+        const QString s = text.mid(w.start, w.length);
+        out.append(w.checked ? s : QLatin1Char('[') + s + QLatin1Char(']'));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestSpelling : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString personal(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        if (!QFile::exists(SystemFolder + QStringLiteral("/it_IT.aff")))
+            QFAIL("the Italian dictionary is missing: run scripts/install-deps");
+    }
+
+    void tokenizer_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("elisions") << "Il nome dell'Italia, l'altro e un'ora."
+                                  << QStringList{"Il",      "nome", "dell'Italia",
+                                                 "l'altro", "e",    "un'ora"};
+        QTest::newRow("typographic apostrophe")
+            << "L’altro giorno, all’alba" << QStringList{"L’altro", "giorno", "all’alba"};
+        QTest::newRow("truncation keeps its apostrophe")
+            << "Un po' di più, perche' no?"
+            << QStringList{"Un", "po'", "di", "più", "perche'", "no"};
+        QTest::newRow("quotes are not apostrophes")
+            << "Detto 'ciao' e ‘addio’" << QStringList{"Detto", "ciao", "e", "addio"};
+        QTest::newRow("accents") << "Perché è già città"
+                                 << QStringList{"Perché", "è", "già", "città"};
+        QTest::newRow("hyphens") << "Il Friuli-Venezia Giulia - socio-economico -bis"
+                                 << QStringList{"Il", "Friuli-Venezia", "Giulia", "socio-economico",
+                                                "bis"};
+        QTest::newRow("numbers") << "Nel 1990 la F1, il 3,5% e 2° posto"
+                                 << QStringList{"Nel", "[1990]", "la", "[F1]", "il",
+                                                "[3]", "[5]",    "e",  "[2]",  "posto"};
+        QTest::newRow("capitals") << "L'ONU e la RAI, È vero? E' così. Roma e dell'ONU"
+                                  << QStringList{"[L'ONU]", "e",    "la",        "[RAI]",
+                                                 "È",       "vero", "E'",        "così",
+                                                 "Roma",    "e",    "[dell'ONU]"};
+        QTest::newRow("no words") << " ?! -- ' 1" << QStringList{"[1]"};
+    }
+    void tokenizer() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(tokens(text), expected);
+    }
+
+    // The real dictionary: common errors caught, right words passed, and
+    // "perchè" corrected.
+    void dictionary_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("known");
+        for (const char* w : {"perché", "Italia", "dell'Italia", "l'altro", "un'ora", "L’altro",
+                              "po'", "città", "socio-economico", "È", "Perché"})
+            QTest::newRow(w) << QString::fromUtf8(w) << true;
+        for (const char* w :
+             {"perchè", "pò", "qual'è", "perche'", "italia", "capitle", "E'", "Zanfiro"})
+            QTest::newRow(w) << QString::fromUtf8(w) << false;
+    }
+    void dictionary() {
+        QFETCH(QString, word);
+        QFETCH(bool, known);
+        Speller speller({SystemFolder}, personal("none.txt"));
+        QVERIFY(speller.available());
+        QCOMPARE(speller.isKnown(word), known);
+    }
+
+    void suggestions() {
+        Speller speller({SystemFolder}, personal("none.txt"));
+        QVERIFY(speller.suggestions(QStringLiteral("perchè")).contains(QStringLiteral("perché")));
+        QCOMPARE(speller.suggestions(QStringLiteral("pò")).value(0), QStringLiteral("po'"));
+        QVERIFY(
+            speller.suggestions(QStringLiteral("capitle")).contains(QStringLiteral("capitale")));
+    }
+
+    // The index of the dictionary's words and suffixes confirms no word the
+    // dictionary library would refuse, and leaves few it would accept: words
+    // near the listed ones (endings changed, capitals, letters swapped).
+    void indexAgreesWithTheLibrary() {
+        QFile dic(SystemFolder + "/it_IT.dic");
+        QVERIFY(dic.open(QIODevice::ReadOnly));
+        QStringList words;
+        const QStringList lines = QString::fromUtf8(dic.readAll()).split('\n');
+        for (qsizetype k = 1; k < lines.size(); k += 37) {
+            const QString stem = lines[k].section('/', 0, 0).trimmed();
+            if (stem.size() < 3)
+                continue;
+            const QString root = stem.chopped(1);
+            QString swapped = stem;
+            std::swap(swapped[1], swapped[2]);
+            words << stem << stem + "i" << stem + "e" << root + "i" << root + "e" << root + "he"
+                  << root + "ando" << root + "ono" << root + "ò" << swapped
+                  << stem.left(1).toUpper() + stem.mid(1) << stem.toUpper();
+        }
+        Speller indexed({SystemFolder}, personal("none.txt"));
+        Speller library({SystemFolder}, personal("none.txt"), Speller::Lookup::LibraryOnly);
+        int known = 0;
+        QStringList differ;
+        for (const QString& w : std::as_const(words)) {
+            const bool byLibrary = library.isKnown(w);
+            known += byLibrary;
+            if (indexed.isKnown(w) != byLibrary)
+                differ.append(w);
+        }
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(", ")));
+        QVERIFY(known > words.size() / 4 && known < words.size() * 3 / 4);
+    }
+
+    // A word added is known at once, with its elided forms, in every
+    // speller that shares the file from then on, and survives a restart.
+    void personalList() {
+        const QString path = personal("sub/parole.txt");
+        Speller speller({SystemFolder}, path);
+        QVERIFY(!speller.isKnown(QStringLiteral("Zanfiro")));
+        QVERIFY(!speller.isKnown(QStringLiteral("Ozieri")));
+        QSignalSpy changed(&speller, &Speller::wordsChanged);
+        speller.addWord(QStringLiteral("Zanfiro"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(speller.isKnown(QStringLiteral("Zanfiro")));
+
+        // Another editor adds a word meanwhile: neither loses the other's.
+        Speller other({SystemFolder}, path);
+        other.addWord(QStringLiteral("Ozieri"));
+        speller.addWord(QStringLiteral("Quorvo"));
+        QVERIFY(speller.isKnown(QStringLiteral("Ozieri")));
+
+        Speller restarted({SystemFolder}, path);
+        for (const char* w : {"Zanfiro", "Ozieri", "Quorvo", "dell'Ozieri"})
+            QVERIFY2(restarted.isKnown(QString::fromUtf8(w)), w);
+        QCOMPARE(restarted.personalWords(), (QStringList{"Zanfiro", "Ozieri", "Quorvo"}));
+        QVERIFY(!restarted.isKnown(QStringLiteral("Zanfro")));
+
+        restarted.ignoreWord(QStringLiteral("Zanfro"));
+        QVERIFY(restarted.isKnown(QStringLiteral("Zanfro")));
+        QVERIFY(!Speller({SystemFolder}, path).isKnown(QStringLiteral("Zanfro")));
+    }
+
+    // A failed write adds nothing and leaves the list on disk as it was.
+    void failedWriteAddsNothing() {
+        const QString path = personal("failing.txt");
+        Speller speller({SystemFolder}, path);
+        speller.addWord(QStringLiteral("Zanfiro"));
+        const QByteArray before = fileBytes(path);
+        FailingFileOps failing(2); // read, then the replacement
+        {
+            FileOpsOverride override(&failing);
+            QVERIFY_THROWS_EXCEPTION(ListError, speller.addWord(QStringLiteral("Ozieri")));
+        }
+        QVERIFY(failing.failed());
+        QVERIFY(!speller.isKnown(QStringLiteral("Ozieri")));
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    void noDictionary() {
+        QTemporaryDir empty;
+        Speller speller({empty.path()}, personal("none.txt"));
+        QVERIFY(!speller.available());
+        QVERIFY(speller.isKnown(QStringLiteral("perchè")));
+        QVERIFY(speller.suggestions(QStringLiteral("perchè")).isEmpty());
+        const ListHealth::Report report = [&] {
+            ListHealth::Report r = ListHealth::examine({q("Perchè?")});
+            r.spelling = SpellingCheck::run({q("Perchè?")}, speller);
+            return r;
+        }();
+        QVERIFY(report.spelling.checked);
+        QVERIFY(!report.spelling.available);
+        QVERIFY(report.spelling.words.isEmpty());
+    }
+
+    // Each unknown word once, with its occurrences and first questions, the
+    // most frequent first; in the exported report after the problems.
+    void listCheck() {
+        QList<QuestionRecord> list = {
+            q("Perchè il cielo è blu?",
+              {"Per la luce", "Un pò di tutto", "Chissà", "Perchè sì"}),                  // 1
+            q("Chi vinse nel 1990?", {"L'ITALIA", "Zanfiro", "F1", "Nessuno"}),           // 2
+            q("Qual'è la capitale dell'Italia?", {"Roma", "Milano", "Torino", "Napoli"}), // 3
+        };
+        for (int k = 0; k < 6; ++k)
+            list.append(q(QStringLiteral("Domanda numero %1 con un pò di testo").arg(k + 1),
+                          {"uno", "due", "tre", "quattro"}));
+        list.append(q("Un po’ di tutto: pò, un po' meno", {"uno", "due", "tre", "quattro"}));
+        Speller speller({SystemFolder}, personal("none.txt"));
+        const SpellingReport report = SpellingCheck::run(list, speller);
+        QVERIFY(report.available);
+        // Each distinct word asked once: "po'" and "po’" are one.
+        QSet<QString> distinct;
+        for (const QuestionRecord& r : list)
+            for (const QString& text :
+                 QStringList{r.question} + QStringList(r.answers.begin(), r.answers.end()))
+                for (const SpellTokens::Word& w : SpellTokens::words(text))
+                    if (w.checked)
+                        distinct.insert(SpellTokens::normalized(text.mid(w.start, w.length)));
+        QCOMPARE(speller.lookups(), distinct.size());
+        QStringList words;
+        for (const UnknownWord& u : report.words)
+            words.append(u.word);
+        const QString found = words.join(", ");
+        QCOMPARE(found, QStringLiteral("pò, Perchè, Zanfiro, Qual'è"));
+        const UnknownWord& po = report.words[0];
+        QCOMPARE(po.count, 8);
+        QCOMPARE(po.questions, (QList<qsizetype>{1, 4, 5, 6, 7}));
+        QCOMPARE(po.question, list[0].question);
+        QCOMPARE(report.words[1].count, 2);
+        QCOMPARE(report.words[1].questions, (QList<qsizetype>{1}));
+
+        ListHealth::Report health = ListHealth::examine(list);
+        health.spelling = report;
+        const QString csv = QString::fromUtf8(ListHealth::reportCsv(health));
+        QVERIFY2(csv.contains(QStringLiteral("\n3;Qual'è la capitale dell'Italia?;;Parola "
+                                             "sconosciuta «Qual'è»: 1 volta, domanda 3\r\n")),
+                 qPrintable(csv));
+        QCOMPARE(unknownWordLines(report).value(2),
+                 QStringLiteral("Parola sconosciuta «Zanfiro»: 1 volta, domanda 2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpelling)
+#include "test_spelling.moc"

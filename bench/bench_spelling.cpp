@@ -210,24 +210,14 @@ int main(int argc, char** argv) {
     constexpr int Sizes[] = {100000, 1000000};
     for (int n : Sizes)
         made[n] = makeList(n, vocabulary, unsigned(n));
-    // The same unknown words as when the library is asked about every word,
-    // or the figures mean nothing.
     {
-        Speller indexed({DictionaryFolder}, ownWords);
-        Speller library({DictionaryFolder}, ownWords, Speller::Lookup::LibraryOnly);
-        const QList<QuestionRecord>& list = made.at(100000);
-        const SpellingReport a = SpellingCheck::run(list, indexed);
-        const SpellingReport b = SpellingCheck::run(list, library);
-        QStringList wordsA, wordsB;
-        for (const UnknownWord& u : a.words)
-            wordsA.append(u.word);
-        for (const UnknownWord& u : b.words)
-            wordsB.append(u.word);
-        if (wordsA != wordsB || wordsA.isEmpty())
-            throw std::runtime_error("the index and the library disagree");
-        std::printf("%lld distinct words checked, %lld unknown, both ways alike\n",
-                    static_cast<long long>(indexed.lookups()),
-                    static_cast<long long>(wordsA.size()));
+        Speller speller({DictionaryFolder}, ownWords);
+        const SpellingReport report = SpellingCheck::run(made.at(100000), speller);
+        if (report.words.isEmpty())
+            throw std::runtime_error("no unknown word: the list or the dictionary is wrong");
+        std::printf("%lld distinct words checked, %lld unknown\n",
+                    static_cast<long long>(speller.lookups()),
+                    static_cast<long long>(report.words.size()));
     }
 
     for (int n : Sizes) {

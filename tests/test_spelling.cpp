@@ -112,39 +112,6 @@ private Q_SLOTS:
             speller.suggestions(QStringLiteral("capitle")).contains(QStringLiteral("capitale")));
     }
 
-    // The index of the dictionary's words and suffixes confirms no word the
-    // dictionary library would refuse, and leaves few it would accept: words
-    // near the listed ones (endings changed, capitals, letters swapped).
-    void indexAgreesWithTheLibrary() {
-        QFile dic(SystemFolder + "/it_IT.dic");
-        QVERIFY(dic.open(QIODevice::ReadOnly));
-        QStringList words;
-        const QStringList lines = QString::fromUtf8(dic.readAll()).split('\n');
-        for (qsizetype k = 1; k < lines.size(); k += 37) {
-            const QString stem = lines[k].section('/', 0, 0).trimmed();
-            if (stem.size() < 3)
-                continue;
-            const QString root = stem.chopped(1);
-            QString swapped = stem;
-            std::swap(swapped[1], swapped[2]);
-            words << stem << stem + "i" << stem + "e" << root + "i" << root + "e" << root + "he"
-                  << root + "ando" << root + "ono" << root + "ò" << swapped
-                  << stem.left(1).toUpper() + stem.mid(1) << stem.toUpper();
-        }
-        Speller indexed({SystemFolder}, personal("none.txt"));
-        Speller library({SystemFolder}, personal("none.txt"), Speller::Lookup::LibraryOnly);
-        int known = 0;
-        QStringList differ;
-        for (const QString& w : std::as_const(words)) {
-            const bool byLibrary = library.isKnown(w);
-            known += byLibrary;
-            if (indexed.isKnown(w) != byLibrary)
-                differ.append(w);
-        }
-        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(", ")));
-        QVERIFY(known > words.size() / 4 && known < words.size() * 3 / 4);
-    }
-
     // A word added is known at once, with its elided forms, in every
     // speller that shares the file from then on, and survives a restart.
     void personalList() {

@@ -38,12 +38,10 @@ QByteArray codecName(const std::string& set) {
 
 } // namespace
 
-Speller::Speller(QObject* parent)
-    : Speller(defaultFolders(), defaultPersonalList(), Lookup::Indexed, parent) {}
+Speller::Speller(QObject* parent) : Speller(defaultFolders(), defaultPersonalList(), parent) {}
 
-Speller::Speller(const QStringList& folders, const QString& personalList, Lookup lookup,
-                 QObject* parent)
-    : QObject(parent), m_folders(folders), m_personalPath(personalList), m_lookup(lookup) {}
+Speller::Speller(const QStringList& folders, const QString& personalList, QObject* parent)
+    : QObject(parent), m_folders(folders), m_personalPath(personalList) {}
 
 Speller::~Speller() = default;
 
@@ -125,8 +123,6 @@ bool Speller::load() {
             }
             for (const QString& w : std::as_const(m_personal))
                 teach(w);
-            if (m_lookup == Lookup::Indexed)
-                m_index = DictionaryIndex::read(aff, dic, set);
             return true;
         }
     }
@@ -166,17 +162,17 @@ bool Speller::isKnown(QStringView word) {
     if (!load())
         return true;
     const QString w = SpellTokens::normalized(word);
-    if (const quint8* cached = m_known.find(w))
-        return *cached != 0;
+    if (const auto cached = m_known.constFind(w); cached != m_known.constEnd())
+        return *cached;
     ++m_lookups;
-    bool known = (!m_ignored.isEmpty() && m_ignored.contains(w)) || m_index.confirms(w);
+    bool known = !m_ignored.isEmpty() && m_ignored.contains(w);
     if (!known) {
         bool ok = false;
         const QByteArray bytes = encode(w, &ok);
         // A character the dictionary cannot write is in none of its words.
         known = ok && m_hunspell->spell(bytes.toStdString());
     }
-    m_known[w] = known ? 1 : 0;
+    m_known.insert(w, known);
     return known;
 }
 
@@ -236,7 +232,7 @@ void Speller::addWord(const QString& word) {
 void Speller::ignoreWord(const QString& word) {
     const QString w = SpellTokens::normalized(word);
     m_ignored.insert(w);
-    m_known[w] = 1;
+    m_known.insert(w, true);
     Q_EMIT wordsChanged();
 }
 

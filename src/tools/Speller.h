@@ -1,8 +1,5 @@
 #pragma once
 
-#include "DictionaryIndex.h"
-#include "WordTable.h"
-
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -27,15 +24,10 @@ class Speller : public QObject {
 public:
     // The system's dictionary folders and the user's word list.
     explicit Speller(QObject* parent = nullptr);
-    // Most words are confirmed from an index of the dictionary's words and
-    // suffixes (see DictionaryIndex); LibraryOnly asks the library about
-    // every word, the reference the index is held to.
-    enum class Lookup { Indexed, LibraryOnly };
     // The first of folders that holds an Italian dictionary (it_IT, else any
     // it_*), and the word list at personalList (created on the first word
     // added).
-    Speller(const QStringList& folders, const QString& personalList,
-            Lookup lookup = Lookup::Indexed, QObject* parent = nullptr);
+    Speller(const QStringList& folders, const QString& personalList, QObject* parent = nullptr);
     ~Speller() override;
 
     // The one the editor's fields and its list check share, so that a word
@@ -89,8 +81,6 @@ private:
     QString m_model; // a word whose elided forms ("l'", "dell'") new words share
     QStringList m_personal;
     QSet<QString> m_ignored;
-    WordTable<quint8> m_known; // the answers given, by word: 1 known, 0 not
-    Lookup m_lookup;
-    DictionaryIndex m_index;
+    QHash<QString, bool> m_known; // the answers given, by word
     qsizetype m_lookups = 0;
 };

@@ -22,46 +22,29 @@ quint32 hashOf(QStringView word) {
 } // namespace
 
 qint32 SpellingCheck::entryFor(QStringView word) {
-    if (m_slots.empty())
-        m_slots.resize(1 << 12);
     const quint32 hash = hashOf(word);
-    const auto length = qint32(word.size());
-    std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot slot = m_slots[i];
-        if (slot.entry == 0) {
-            const auto offset = qint32(m_text.size());
-            m_entries.push_back({offset, length});
-            m_counts.push_back(0);
-            m_filled.push_back(0);
-            m_text.insert(m_text.end(), word.utf16(), word.utf16() + length);
-            m_slots[i] = {hash, qint32(m_entries.size()), offset, length};
-            break;
-        }
-        if (slot.hash != hash || slot.length != length)
-            continue;
-        const char16_t* a = word.utf16();
-        const char16_t* b = m_text.data() + slot.offset;
-        qint32 k = 0;
-        while (k < length && a[k] == b[k])
-            ++k;
-        if (k == length)
-            return slot.entry - 1;
+    const auto known = m_index.constFind({word, hash});
+    if (known != m_index.constEnd())
+        return *known;
+    const auto entry = qint32(m_entries.size());
+    const QStringView kept = keep(word);
+    m_index.insert({kept, hash}, entry);
+    m_entries.push_back({kept});
+    m_counts.push_back(0);
+    m_filled.push_back(0);
+    return entry;
+}
+
+QStringView SpellingCheck::keep(QStringView word) {
+    constexpr qsizetype BlockSize = 1 << 16;
+    if (m_blocks.empty() || m_blockUsed + word.size() > BlockSize) {
+        m_blocks.push_back(std::make_unique<char16_t[]>(std::max(BlockSize, word.size())));
+        m_blockUsed = 0;
     }
-    if (m_entries.size() * 2 > m_slots.size()) {
-        std::vector<Slot> slots(m_slots.size() * 2);
-        mask = slots.size() - 1;
-        for (const Slot& s : m_slots) {
-            if (s.entry == 0)
-                continue;
-            std::size_t i = s.hash & mask;
-            while (slots[i].entry != 0)
-                i = (i + 1) & mask;
-            slots[i] = s;
-        }
-        m_slots = std::move(slots);
-    }
-    return qint32(m_entries.size() - 1);
+    char16_t* const at = m_blocks.back().get() + m_blockUsed;
+    std::copy(word.utf16(), word.utf16() + word.size(), at);
+    m_blockUsed += word.size();
+    return QStringView(at, word.size());
 }
 
 void SpellingCheck::scan(qsizetype index) {
@@ -108,7 +91,7 @@ bool SpellingCheck::advance(Speller& speller, qint64 budgetMs) {
     while (m_checked < m_entries.size()) {
         const std::size_t end = std::min(m_entries.size(), m_checked + std::size_t(Step));
         for (; m_checked < end; ++m_checked)
-            m_entries[m_checked].known = speller.isKnown(wordOf(m_entries[m_checked]));
+            m_entries[m_checked].known = speller.isKnown(m_entries[m_checked].word);
         if (m_checked < m_entries.size() && clock.elapsed() >= budgetMs)
             return false;
     }
@@ -125,9 +108,9 @@ SpellingReport SpellingCheck::result(Speller& speller) const {
         const Entry& e = m_entries[k];
         const int filled = m_filled[k];
         // Ignored or added since the step that asked: asked again, from the cache.
-        if (e.known || speller.isKnown(wordOf(e)))
+        if (e.known || speller.isKnown(e.word))
             continue;
-        const QString word = SpellTokens::normalized(wordOf(e));
+        const QString word = SpellTokens::normalized(e.word);
         auto at = byWord.find(word);
         if (at == byWord.end()) {
             at = byWord.insert(word, report.words.size());

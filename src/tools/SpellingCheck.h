@@ -3,12 +3,15 @@
 #include "QuestionRecord.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 class Speller;
@@ -48,37 +51,33 @@ public:
 
 private:
     // What is kept of a distinct word; what every occurrence updates (its
-    // count, how many first questions are known) lies in arrays of its own,
-    // small enough to stay in the processor's cache.
+    // count, how many first questions are known) lies in arrays of its own.
     struct Entry {
-        qint32 offset = 0; // of the word in m_text
-        qint32 length = 0;
+        QStringView word; // in m_blocks
         std::array<qint32, FirstQuestions> first{};
         bool known = true;
     };
     void scan(qsizetype index);
     qint32 entryFor(QStringView word); // its index
-    QStringView wordOf(const Entry& e) const {
-        return QStringView(m_text.data() + e.offset, e.length);
-    }
+    QStringView keep(QStringView word);
 
     QList<QuestionRecord> m_records;
-    // The distinct words: an open-addressing table, a power of two in size
-    // and at most half full, of entry numbers + 1 (0 empty) with their
-    // hashes. Tens of millions of words go through it: each is hashed once
-    // and compared with a copy of the word kept with the others, where the
-    // common words stay in the processor's cache.
-    struct Slot {
-        quint32 hash = 0;
-        qint32 entry = 0;
-        qint32 offset = 0;
-        qint32 length = 0;
+    // The distinct words and their entries. Tens of millions of words are
+    // looked up: each distinct word is copied next to the others, where
+    // the common ones stay in the processor's cache, rather than compared
+    // where it first stood in the list.
+    struct Key {
+        QStringView word;
+        quint32 hash; // compared first: most keys a look-up meets differ in it
+        bool operator==(const Key& other) const { return hash == other.hash && word == other.word; }
+        friend size_t qHash(const Key& key, size_t seed) { return key.hash ^ seed; }
     };
-    std::vector<Slot> m_slots;
+    QHash<Key, qint32> m_index;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks; // never moved once made
+    qsizetype m_blockUsed = 0;
     std::vector<Entry> m_entries;
     std::vector<qint32> m_counts;
     std::vector<quint8> m_filled; // how many of first are known
-    std::vector<char16_t> m_text; // the distinct words, one after another
     qsizetype m_next = 0;         // next question to scan
     std::size_t m_checked = 0;    // entries asked of the speller
 };

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->spellingDone());
         QTreeWidget* tree = dialog->unknownWordsTree();
-        QVERIFY(tree->isVisibleTo(dialog));
+        QVERIFY(tree->isVisibleTo(dialog) && tree->isEnabled());
         QStringList rows;
         for (int k = 0; k < tree->topLevelItemCount(); ++k) {
             const QTreeWidgetItem* item = tree->topLevelItem(k);
@@ -270,7 +270,8 @@ private Q_SLOTS:
         HealthDialog dialog(dialogs, {q("Perchè?"), q("Perchè?")}, &speller);
         QTRY_VERIFY(dialog.spellingDone());
         QCOMPARE(dialog.spellingNote()->text(), Speller::noDictionaryNote());
-        QVERIFY(!dialog.unknownWordsTree()->isVisibleTo(&dialog));
+        QVERIFY(!dialog.unknownWordsTree()->isEnabled());
+        QCOMPARE(dialog.unknownWordsTree()->topLevelItemCount(), 0);
         QCOMPARE(dialog.problemsTable()->rowCount(), 1);
         QVERIFY(dialog.findChild<QPushButton*>("exportReport")->isEnabled());
     }

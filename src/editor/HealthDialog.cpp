@@ -216,7 +216,9 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
             "principale"));
         m_words->setTabKeyNavigation(false);
         caption->setBuddy(m_words);
-        m_words->hide();
+        // Always shown, empty while the words are looked for: a screen
+        // reader is never offered a hidden list.
+        m_words->setEnabled(false);
         connect(m_words, &QTreeWidget::itemActivated, this, [this] { activateWordItem(); });
         m_addWord = new QPushButton(QStringLiteral("&Aggiungi al dizionario"), this);
         m_addWord->setObjectName(QStringLiteral("addWord"));
@@ -276,7 +278,7 @@ void HealthDialog::showUnknownWords() {
     const ListHealth::Report& r = m_report;
     if (!r.spelling.available) {
         m_spellingNote->setText(Speller::noDictionaryNote());
-        m_words->hide();
+        m_words->setEnabled(false);
         return;
     }
     m_spellingNote->setText(r.spelling.words.isEmpty()
@@ -284,7 +286,7 @@ void HealthDialog::showUnknownWords() {
                                 : QStringLiteral("Parole sconosciute: %1. Doppio clic su una "
                                                  "parola o su una domanda per mostrarla.")
                                       .arg(r.spelling.words.size()));
-    m_words->setVisible(!r.spelling.words.isEmpty());
+    m_words->setEnabled(!r.spelling.words.isEmpty());
     for (const UnknownWord& u : r.spelling.words) {
         QStringList numbers;
         for (qsizetype n : u.questions)

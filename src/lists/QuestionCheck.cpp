@@ -117,6 +117,22 @@ QList<Problem> controlCharacters(const QuestionRecord& record) {
     return problems;
 }
 
+QList<Problem> quoteProblems(const QuestionRecord& record) {
+    QList<Problem> problems;
+    forEachText(record, [&](Field field, const QString& text) {
+        if (text.contains(QLatin1Char('"')))
+            problems.append({field, QStringLiteral("Le virgolette doppie (\") non possono stare in "
+                                                   "una lista di domande: usare due apostrofi "
+                                                   "('').")});
+    });
+    return problems;
+}
+
+QList<Problem> listTextProblems(const QuestionRecord& record) {
+    return lengthProblems(record, Count::FromList) + quoteProblems(record) +
+           controlCharacters(record) + encodingProblems(record);
+}
+
 QString replaceQuotes(const QString& text) {
     if (!text.contains(QLatin1Char('"')))
         return text;

@@ -166,7 +166,8 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     close->setDefault(true);
     exportButton->setObjectName(QStringLiteral("exportReport"));
     close->setObjectName(QStringLiteral("close"));
-    exportButton->setEnabled(!m_report.problems.isEmpty());
+    // The report holds the spread of the correct answers too.
+    exportButton->setEnabled(!m_report.problems.isEmpty() || m_report.total > 0);
     connect(exportButton, &QPushButton::clicked, this, &HealthDialog::exportReport);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -55,8 +55,28 @@ bool withReplace(Editor& e, const std::function<void(ReplaceDialog&)>& act) {
     return withDialog<ReplaceDialog>(e, e.ui().trovaSostituisci, &Form1::replaceDialog, act);
 }
 
+// Runs act on "Bilancia le risposte" once its plan is made and shown (the
+// dialog makes it once it shows); closes the dialog if act left it open.
 bool withBalance(Editor& e, const std::function<void(BalanceDialog&)>& act) {
-    return withDialog<BalanceDialog>(e, e.ui().bilancia, &Form1::balanceDialog, act);
+    bool opened = false;
+    QTimer::singleShot(0, e.window.get(), [&] {
+        BalanceDialog* d = e.window->balanceDialog();
+        if (d == nullptr || !d->isVisible())
+            return;
+        opened = true;
+        const auto run = [&act, d] {
+            act(*d);
+            if (d->isVisible())
+                d->reject();
+        };
+        if (d->prepared())
+            run();
+        else
+            QObject::connect(d, &BalanceDialog::ready, d, run, Qt::QueuedConnection);
+    });
+    e.ui().bilancia->trigger();
+    QCoreApplication::processEvents();
+    return opened;
 }
 
 // "number|field|before|after|checked" for each row of the preview, with
@@ -161,7 +181,8 @@ private Q_SLOTS:
     }
 
     // From the keyboard alone: Return searches, then replaces; the options
-    // as typed. Esc closes with the list as it was.
+    // as typed. Esc closes with the list as it was; the search is offered
+    // again the next time.
     void keyboardSearchesThenReplaces() {
         Editor e;
         const QString listPath = e.openNew(QStringLiteral("lista.dom"), romeList());
@@ -181,17 +202,20 @@ private Q_SLOTS:
         QCOMPARE(bytes(listPath), opened);
 
         withReplace(e, [&](ReplaceDialog& d) {
-            d.findEdit()->setText(QStringLiteral("fondò"));
+            // The last search is offered again, without its preview.
+            QCOMPARE(d.findEdit()->text(), QStringLiteral("fondo"));
+            QVERIFY(d.accentsBox()->isChecked());
+            QCOMPARE(d.previewModel()->rowCount(), 0);
             QTest::keyClick(d.findEdit(), Qt::Key_Return);
             QCOMPARE(d.previewModel()->rowCount(), 1);
             // A changed option clears the preview: what is replaced is what is shown.
-            d.replacementEdit()->setText(QStringLiteral("creò"));
+            d.replacementEdit()->setText(QStringLiteral("ideò"));
             QCOMPARE(d.previewModel()->rowCount(), 0);
             QVERIFY(!d.replaceButton()->isEnabled());
             QTest::keyClick(d.findEdit(), Qt::Key_Return);
             QTest::keyClick(d.previewTable(), Qt::Key_Return);
         });
-        QCOMPARE(readList(listPath).at(3).question, QStringLiteral("Chi creò Roma?"));
+        QCOMPARE(readList(listPath).at(3).question, QStringLiteral("Chi ideò Roma?"));
     }
 
     // Another editor changes the list while the preview is up: nothing is
@@ -237,7 +261,7 @@ private Q_SLOTS:
         e.dialogs.clear();
 
         const bool shown = withBalance(e, [&](BalanceDialog& d) {
-            QVERIFY(d.prepare());
+            QVERIFY(d.prepared());
             const QTableWidget* levels = d.levelsTable();
             QCOMPARE(levels->rowCount(), 2);
             QStringList row;
@@ -287,7 +311,7 @@ private Q_SLOTS:
         e.dialogs.clear();
 
         withBalance(e, [&](BalanceDialog& d) {
-            QVERIFY(d.prepare());
+            QVERIFY(d.prepared());
             QVERIFY(d.summaryLabel()->text().contains("già bilanciate"));
             QVERIFY(!d.balanceButton()->isEnabled());
             QTest::keyClick(&d, Qt::Key_Return); // Chiudi

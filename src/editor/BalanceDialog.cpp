@@ -38,8 +38,7 @@ QString levelName(double difficulty) {
 
 } // namespace
 
-BalanceDialog::BalanceDialog(const QList<QuestionRecord>& records, QWidget* parent)
-    : QDialog(parent), m_records(records) {
+BalanceDialog::BalanceDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Bilancia le risposte"));
     setModal(true);
     resize(820, 560);
@@ -79,7 +78,6 @@ BalanceDialog::BalanceDialog(const QList<QuestionRecord>& records, QWidget* pare
 
     m_summary = new QLabel(QStringLiteral("Calcolo in corso..."), this);
     m_summary->setObjectName(QStringLiteral("summary"));
-    m_summary->setAccessibleName(QStringLiteral("Esito"));
     m_summary->setWordWrap(true);
 
     m_balanceButton = new QPushButton(QStringLiteral("&Bilancia"), this);
@@ -116,6 +114,17 @@ BalanceDialog::BalanceDialog(const QList<QuestionRecord>& records, QWidget* pare
     connect(m_closeButton, &QPushButton::clicked, this, &BalanceDialog::reject);
 }
 
+void BalanceDialog::setRecords(const QList<QuestionRecord>& records) {
+    m_records = records;
+    m_plan = {};
+    m_prepared = false;
+    m_levels->setRowCount(0);
+    m_leftAloneModel->setStringList({});
+    m_summary->setText(QStringLiteral("Calcolo in corso..."));
+    m_balanceButton->setEnabled(false);
+    m_closeButton->setDefault(true);
+}
+
 void BalanceDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Painted first, then the plan is made.
@@ -146,7 +155,8 @@ bool BalanceDialog::prepare() {
     });
     m_preparing = false;
     if (plan.cancelled) {
-        m_summary->setText(QStringLiteral("Calcolo interrotto: la lista non cambia."));
+        // Esc asked to close: the list does not change.
+        QDialog::reject();
         return false;
     }
     m_plan = std::move(plan);
@@ -191,6 +201,7 @@ bool BalanceDialog::prepare() {
         m_balanceButton->setDefault(true);
         m_balanceButton->setFocus();
     }
+    Q_EMIT ready();
     return true;
 }
 

@@ -15,12 +15,17 @@ class QTableWidget;
 // "Bilancia le risposte": what balancing the list would do, level by level,
 // and the questions it leaves alone with the reason. Accepting it asks the
 // window to carry out plan() as one change. The plan is made once the
-// dialog shows, keeping the window painted; Esc stops it.
+// dialog shows, keeping the window painted; Esc stops it. The window keeps
+// one, and gives it the list each time it opens.
 class BalanceDialog : public QDialog {
     Q_OBJECT
 
 public:
-    BalanceDialog(const QList<QuestionRecord>& records, QWidget* parent = nullptr);
+    explicit BalanceDialog(QWidget* parent = nullptr);
+
+    // The list to balance: the plan is made again once the dialog shows.
+    // Empty to let the list go.
+    void setRecords(const QList<QuestionRecord>& records);
 
     // Makes the plan and shows it, once; false when stopped.
     bool prepare();
@@ -36,8 +41,12 @@ public:
     void setEventInterval(int ms) { m_eventIntervalMs = ms; }
 
 public Q_SLOTS:
-    // While the plan is made, stops it; otherwise closes the dialog.
+    // Closes the dialog, stopping the plan while it is made.
     void reject() override;
+
+Q_SIGNALS:
+    // The plan is made and shown.
+    void ready();
 
 protected:
     void showEvent(QShowEvent* event) override;

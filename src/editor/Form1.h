@@ -159,7 +159,8 @@ public:
     HealthDialog* healthDialog() const;
     // "Versioni precedenti" while it is open; for tests.
     VersionsDialog* versionsDialog() const;
-    // "Trova e sostituisci" and "Bilancia le risposte" while open; for tests.
+    // "Trova e sostituisci" and "Bilancia le risposte", once opened (they
+    // stay, hidden, to open again at once with the last search); for tests.
     ReplaceDialog* replaceDialog() const;
     BalanceDialog* balanceDialog() const;
 

@@ -345,16 +345,15 @@ void Form1::trovaSostituisci_Click() {
     const std::optional<QList<QuestionRecord>> records = shownRecords();
     if (!records)
         return;
-    QList<ListReplace::Match> chosen;
-    ListReplace::Options options;
-    {
-        ReplaceDialog dialog(*records, this);
-        m_replace = &dialog;
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        chosen = dialog.chosen();
-        options = dialog.options();
-    }
+    if (!m_replace)
+        m_replace = new ReplaceDialog(this);
+    ReplaceDialog& dialog = *m_replace;
+    dialog.setRecords(*records);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QList<ListReplace::Match> chosen =
+        accepted ? dialog.chosen() : QList<ListReplace::Match>();
+    const ListReplace::Options options = dialog.options();
+    dialog.setRecords({}); // the preview and the list go with the dialog
     if (chosen.isEmpty())
         return;
     // The list shown is the list searched: the change is made only while
@@ -377,14 +376,13 @@ void Form1::bilancia_Click() {
     const std::optional<QList<QuestionRecord>> records = shownRecords();
     if (!records)
         return;
-    AnswerBalance::Plan plan;
-    {
-        BalanceDialog dialog(*records, this);
-        m_balance = &dialog;
-        if (dialog.exec() != QDialog::Accepted || !dialog.prepared())
-            return;
-        plan = dialog.plan();
-    }
+    if (!m_balance)
+        m_balance = new BalanceDialog(this);
+    BalanceDialog& dialog = *m_balance;
+    dialog.setRecords(*records);
+    const bool accepted = dialog.exec() == QDialog::Accepted && dialog.prepared();
+    const AnswerBalance::Plan plan = accepted ? dialog.plan() : AnswerBalance::Plan();
+    dialog.setRecords({});
     const qsizetype moved = plan.moves.size();
     if (moved == 0)
         return; // already balanced: the file and its versions stay as they are

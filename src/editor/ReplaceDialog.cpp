@@ -15,8 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-ReplaceDialog::ReplaceDialog(const QList<QuestionRecord>& records, QWidget* parent)
-    : QDialog(parent), m_records(records) {
+ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Trova e sostituisci"));
     setModal(true);
     resize(900, 600);
@@ -65,6 +64,9 @@ ReplaceDialog::ReplaceDialog(const QList<QuestionRecord>& records, QWidget* pare
     m_table->setTabKeyNavigation(false);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setVisible(false);
+    // Rows of one height: a preview of a million rows lays out at once.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setColumnWidth(ReplacePreviewModel::NumberColumn, 100);
     m_table->setColumnWidth(ReplacePreviewModel::FieldColumn, 100);
@@ -75,7 +77,6 @@ ReplaceDialog::ReplaceDialog(const QList<QuestionRecord>& records, QWidget* pare
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summary"));
-    m_summary->setAccessibleName(QStringLiteral("Esito della ricerca"));
     m_summary->setWordWrap(true);
     m_summary->setText(QStringLiteral("Scrivere il testo da trovare e premere Cerca."));
 
@@ -141,6 +142,18 @@ ReplaceDialog::ReplaceDialog(const QList<QuestionRecord>& records, QWidget* pare
     for (QCheckBox* b : {m_inQuestion, m_inAnswers, m_matchCase, m_wholeWord, m_ignoreAccents})
         connect(b, &QCheckBox::toggled, this, &ReplaceDialog::optionsChanged);
     updateButtons();
+}
+
+void ReplaceDialog::setRecords(const QList<QuestionRecord>& records) {
+    m_records = records;
+    m_model->setPreview({});
+    m_previewShown = false;
+    m_summary->setText(m_find->text().isEmpty()
+                           ? QStringLiteral("Scrivere il testo da trovare e premere Cerca.")
+                           : QStringLiteral("Premere Cerca per l'anteprima."));
+    updateButtons();
+    m_find->setFocus();
+    m_find->selectAll();
 }
 
 ListReplace::Options ReplaceDialog::options() const {

@@ -17,12 +17,16 @@ class ReplacePreviewModel;
 // and how, and a preview of every field that would change, each with a box
 // to tick. Accepting it leaves the checked rows in chosen(); the window
 // writes them as one change. The search keeps the window painted and stops
-// on Esc.
+// on Esc. The window keeps one, and gives it the list each time it opens.
 class ReplaceDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ReplaceDialog(const QList<QuestionRecord>& records, QWidget* parent = nullptr);
+    explicit ReplaceDialog(QWidget* parent = nullptr);
+
+    // The list to search; the preview goes, the texts and options stay, so
+    // that the last search is offered again. Empty to let the list go.
+    void setRecords(const QList<QuestionRecord>& records);
 
     // Fills the preview for the options shown; false when stopped.
     bool search();

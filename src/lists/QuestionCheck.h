@@ -65,6 +65,10 @@ QList<Problem> quoteProblems(const QuestionRecord& record);
 // control character or line break, a character that a list cannot hold.
 QList<Problem> listTextProblems(const QuestionRecord& record);
 
+// The first of listTextProblems for text standing in field (the question
+// or an answer) alone; empty when there is none. Quick for a plain text.
+QString listTextProblem(Field field, const QString& text);
+
 // No control character or line break, and every character one that a list
 // can hold: no check of a text can fault it.
 bool plainText(const QString& text);

@@ -142,16 +142,6 @@ const QString& fieldOf(const QuestionRecord& record, QuestionCheck::Field field)
     return fieldOf(const_cast<QuestionRecord&>(record), field);
 }
 
-// The first rule of Salva that text breaks in field, or an empty text.
-QString refusalOf(QuestionCheck::Field field, const QString& text) {
-    QuestionRecord alone;
-    fieldOf(alone, field) = text;
-    for (const QuestionCheck::Problem& p : QuestionCheck::listTextProblems(alone))
-        if (p.field == field)
-            return p.reason;
-    return {};
-}
-
 } // namespace
 
 QString replaced(const QString& text, const Options& options, qsizetype* occurrences) {
@@ -194,7 +184,7 @@ Preview preview(const QList<QuestionRecord>& records, const Options& options,
             match.field = field;
             match.occurrences = count;
             match.before = before;
-            match.refusal = refusalOf(field, after);
+            match.refusal = QuestionCheck::listTextProblem(field, after);
             match.after = std::move(after);
             result.occurrences += count;
             result.matches.append(std::move(match));

@@ -36,6 +36,13 @@ struct Match {
     bool allowed() const { return refusal.isEmpty(); }
 };
 
+} // namespace ListReplace
+
+// Moved in memory as it is: a preview over a million questions grows fast.
+Q_DECLARE_TYPEINFO(ListReplace::Match, Q_RELOCATABLE_TYPE);
+
+namespace ListReplace {
+
 struct Preview {
     QList<Match> matches; // in list order, the question before the answers
     qsizetype occurrences = 0;

@@ -351,7 +351,7 @@ void Form1::trovaSostituisci_Click() {
     dialog.setRecords(*records);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     const QList<ListReplace::Match> chosen =
-        accepted ? dialog.chosen() : QList<ListReplace::Match>();
+        accepted ? dialog.takeChosen() : QList<ListReplace::Match>();
     const ListReplace::Options options = dialog.options();
     dialog.setRecords({}); // the preview and the list go with the dialog
     if (chosen.isEmpty())

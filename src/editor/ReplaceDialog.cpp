@@ -168,8 +168,11 @@ ListReplace::Options ReplaceDialog::options() const {
     return o;
 }
 
-QList<ListReplace::Match> ReplaceDialog::chosen() const {
-    return m_previewShown ? m_model->checkedMatches() : QList<ListReplace::Match>();
+QList<ListReplace::Match> ReplaceDialog::takeChosen() {
+    if (!m_previewShown)
+        return {};
+    m_previewShown = false;
+    return m_model->takeChecked();
 }
 
 // What is replaced is what the preview shows: a change of the options clears it.

@@ -15,8 +15,8 @@ class ReplacePreviewModel;
 
 // "Trova e sostituisci": the text to find and its replacement, where to look
 // and how, and a preview of every field that would change, each with a box
-// to tick. Accepting it leaves the checked rows in chosen(); the window
-// writes them as one change. The search keeps the window painted and stops
+// to tick. Once it is accepted the window takes the checked rows
+// (takeChosen()) and writes them as one change. The search keeps the window painted and stops
 // on Esc. The window keeps one, and gives it the list each time it opens.
 class ReplaceDialog : public QDialog {
     Q_OBJECT
@@ -30,8 +30,8 @@ public:
 
     // Fills the preview for the options shown; false when stopped.
     bool search();
-    // The checked rows of the preview, when accepted.
-    QList<ListReplace::Match> chosen() const;
+    // The checked rows of the preview, taken out of it (it is left empty).
+    QList<ListReplace::Match> takeChosen();
     ListReplace::Options options() const;
 
     QLineEdit* findEdit() const { return m_find; }

@@ -29,12 +29,17 @@ void ReplacePreviewModel::setAllChecked(bool checked) {
     Q_EMIT checkedCountChanged();
 }
 
-QList<ListReplace::Match> ReplacePreviewModel::checkedMatches() const {
+QList<ListReplace::Match> ReplacePreviewModel::takeChecked() {
     QList<ListReplace::Match> out;
-    out.reserve(m_checkedCount);
-    for (qsizetype k = 0; k < m_preview.matches.size(); ++k)
-        if (m_checked[std::size_t(k)])
-            out.append(m_preview.matches[k]);
+    if (m_checkedCount == m_preview.matches.size()) {
+        out = std::move(m_preview.matches);
+    } else {
+        out.reserve(m_checkedCount);
+        for (qsizetype k = 0; k < m_preview.matches.size(); ++k)
+            if (m_checked[std::size_t(k)])
+                out.append(std::move(m_preview.matches[k]));
+    }
+    setPreview({});
     return out;
 }
 

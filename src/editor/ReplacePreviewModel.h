@@ -25,8 +25,9 @@ public:
     // Every allowed row checked, or none.
     void setAllChecked(bool checked);
     qsizetype checkedCount() const { return m_checkedCount; }
-    // The checked matches, in list order.
-    QList<ListReplace::Match> checkedMatches() const;
+    // The checked matches, in list order, taken out: the preview is left
+    // empty. Nothing is copied when every row is checked.
+    QList<ListReplace::Match> takeChecked();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<int>("flags");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QString>("reason"); // part of the refusal of every refused row
+        QTest::addColumn<QString>("reason"); // found in the refusal of every refused row
 
         QTest::newRow("any case, inside words, several in a field")
             << "roma"

@@ -79,10 +79,16 @@ private Q_SLOTS:
         QVERIFY(report.problems[6].what.contains("domanda 1"));
         QCOMPARE(ListHealth::problemLines(report).size(), expected.size());
 
-        // The CSV report: a header and one row per problem.
+        // The CSV report: a header and one row per problem, then an empty
+        // row and the spread of the correct answers as the dialog shows it.
         const QByteArray csv = ListHealth::reportCsv(report);
-        QCOMPARE(csv.count("\r\n"), expected.size() + 1);
+        const QStringList spread = ListHealth::spreadLines(report);
+        QCOMPARE(csv.count("\r\n"), expected.size() + 1 + 1 + spread.size());
         QVERIFY(csv.contains("\r\n16;Chi ha scritto l'Inferno?;;Doppione della domanda 9"));
+        const QList<QByteArray> rows = csv.split('\n');
+        for (qsizetype k = 0; k < spread.size(); ++k)
+            QVERIFY2(rows[expected.size() + 2 + k].contains(spread[k].toUtf8()),
+                     rows[expected.size() + 2 + k].constData());
     }
 
     // Where the correct answer stands, overall and per level, and which

@@ -245,6 +245,8 @@ Form1::Form1(Dialogs& dialogs, const ScratchDir& scratch, const ScratchDir& tool
     connect(ui.esporta, &QAction::triggered, this, &Form1::esporta_Click);
     connect(ui.verifica, &QAction::triggered, this, &Form1::verifica_Click);
     connect(ui.versioni, &QAction::triggered, this, &Form1::versioni_Click);
+    connect(ui.trovaSostituisci, &QAction::triggered, this, &Form1::trovaSostituisci_Click);
+    connect(ui.bilancia, &QAction::triggered, this, &Form1::bilancia_Click);
     connect(ui.annullaModifica, &QAction::triggered, this, &Form1::annullaModifica_Click);
     connect(ui.ripetiModifica, &QAction::triggered, this, &Form1::ripetiModifica_Click);
     ui.annullaModifica->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class BalanceDialog;
 class Dialogs;
 class HealthDialog;
 class ListError;
@@ -30,6 +31,7 @@ class QDropEvent;
 class QMimeData;
 class QLineEdit;
 class QuestionListModel;
+class ReplaceDialog;
 class ScratchDir;
 class StaleListError;
 class VersionsDialog;
@@ -146,12 +148,21 @@ public Q_SLOTS:
     // Selects the question of row index of the list the check was opened
     // on, found again in the list as it is now.
     void showCheckedQuestion(int index);
+    // Find and replace over the texts of the list, and the spread of the
+    // correct answers over the positions; each writes what its preview
+    // showed as one change that can be undone.
+    void trovaSostituisci_Click();
+    void bilancia_Click();
 
 public:
     // The list check opened last, while it is open; for tests.
     HealthDialog* healthDialog() const;
     // "Versioni precedenti" while it is open; for tests.
     VersionsDialog* versionsDialog() const;
+    // "Trova e sostituisci" and "Bilancia le risposte", once opened (they
+    // stay, hidden, to open again at once with the last search); for tests.
+    ReplaceDialog* replaceDialog() const;
+    BalanceDialog* balanceDialog() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -262,6 +273,10 @@ private:
     // --- earlier versions of the list (Form1_Lista.cpp) ---
     QPointer<VersionsDialog> m_versions;
     void restoreVersion(const ListVersions::Version& version);
+
+    // --- find and replace, balance (Form1_Lista.cpp) ---
+    QPointer<ReplaceDialog> m_replace;
+    QPointer<BalanceDialog> m_balance;
 
     // --- the list check (Form1_Lista.cpp) ---
     QPointer<HealthDialog> m_health;

@@ -1,9 +1,11 @@
 // The menu "Lista" (undo and redo, earlier versions, import, export, the
-// list check, recent lists) and the ways a list opens from outside the window: the command line
-// and a file dropped on the window.
+// list check, find and replace, balancing the answers, recent lists) and the ways a list opens from
+// outside the window: the command line and a file dropped on the window.
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "BalanceDialog.h"
+#include "CountText.h"
 #include "Dialogs.h"
 #include "HealthDialog.h"
 #include "ImportDialog.h"
@@ -12,6 +14,7 @@
 #include "ListExport.h"
 #include "ListFile.h"
 #include "QuestionListModel.h"
+#include "ReplaceDialog.h"
 #include "Speller.h"
 #include "VersionsDialog.h"
 
@@ -333,4 +336,73 @@ void Form1::restoreVersion(const ListVersions::Version& version) {
 
 VersionsDialog* Form1::versionsDialog() const {
     return m_versions.data();
+}
+
+// --- find and replace, balance ---
+
+void Form1::trovaSostituisci_Click() {
+    if (busy() || !requireOpenList())
+        return;
+    const std::optional<QList<QuestionRecord>> records = shownRecords();
+    if (!records)
+        return;
+    if (!m_replace)
+        m_replace = new ReplaceDialog(this);
+    ReplaceDialog& dialog = *m_replace;
+    dialog.setRecords(*records);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QList<ListReplace::Match> chosen =
+        accepted ? dialog.takeChosen() : QList<ListReplace::Match>();
+    const ListReplace::Options options = dialog.options();
+    dialog.setRecords({}); // the preview and the list go with the dialog
+    if (chosen.isEmpty())
+        return;
+    // The list shown is the list searched: the change is made only while
+    // the file still holds it, so every field still holds its "before".
+    qsizetype changed = 0;
+    if (!changeList(
+            QStringLiteral("Sostituisci «%1» con «%2»").arg(options.find, options.replacement),
+            [&](QList<QuestionRecord>& current) { changed = ListReplace::apply(current, chosen); }))
+        return;
+    m_dialogs.message(QStringLiteral("Trova e sostituisci"),
+                      CountText::count(changed, QStringLiteral("Sostituzione fatta in %1 campo."),
+                                       QStringLiteral("Sostituzione fatta in %1 campi.")) +
+                          QStringLiteral(" Si può annullare dal menu Lista."),
+                      Dialogs::Icon::Information);
+}
+
+void Form1::bilancia_Click() {
+    if (busy() || !requireOpenList())
+        return;
+    const std::optional<QList<QuestionRecord>> records = shownRecords();
+    if (!records)
+        return;
+    if (!m_balance)
+        m_balance = new BalanceDialog(this);
+    BalanceDialog& dialog = *m_balance;
+    dialog.setRecords(*records);
+    const bool accepted = dialog.exec() == QDialog::Accepted && dialog.prepared();
+    const AnswerBalance::Plan plan = accepted ? dialog.plan() : AnswerBalance::Plan();
+    dialog.setRecords({});
+    const qsizetype moved = plan.moves.size();
+    if (moved == 0)
+        return; // already balanced: the file and its versions stay as they are
+    // The plan shown is the plan carried out, on the very list it was made for.
+    if (!changeList(QStringLiteral("Bilancia le risposte"),
+                    [&](QList<QuestionRecord>& current) { AnswerBalance::apply(current, plan); }))
+        return;
+    m_dialogs.message(
+        QStringLiteral("Bilancia le risposte"),
+        CountText::count(moved, QStringLiteral("Risposte bilanciate: spostata %1 domanda."),
+                         QStringLiteral("Risposte bilanciate: spostate %1 domande.")) +
+            QStringLiteral(" Si può annullare dal menu Lista."),
+        Dialogs::Icon::Information);
+}
+
+ReplaceDialog* Form1::replaceDialog() const {
+    return m_replace.data();
+}
+
+BalanceDialog* Form1::balanceDialog() const {
+    return m_balance.data();
 }

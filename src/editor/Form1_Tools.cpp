@@ -38,9 +38,11 @@ void Form1::dopp_Click() {
     const QList<QWidget*> controls = passControls();
     for (QWidget* control : controls)
         control->setEnabled(false);
-    const QList<QAction*> commands = {
-        ui.newlist, ui.carica,  ui.stampas,  ui.unisci,          ui.dopp,          ui.ttt,
-        ui.importa, ui.esporta, ui.verifica, ui.annullaModifica, ui.ripetiModifica};
+    const QList<QAction*> commands = {ui.newlist,         ui.carica,         ui.stampas,
+                                      ui.unisci,          ui.dopp,           ui.ttt,
+                                      ui.importa,         ui.esporta,        ui.verifica,
+                                      ui.annullaModifica, ui.ripetiModifica, ui.trovaSostituisci,
+                                      ui.bilancia};
     QList<bool> commandsEnabled;
     for (QAction* command : commands) {
         commandsEnabled.append(command->isEnabled());

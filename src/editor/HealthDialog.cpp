@@ -176,7 +176,8 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
     close->setDefault(true);
     exportButton->setObjectName(QStringLiteral("exportReport"));
     close->setObjectName(QStringLiteral("close"));
-    exportButton->setEnabled(!m_report.problems.isEmpty());
+    // The report holds the spread of the correct answers too.
+    exportButton->setEnabled(exportable());
     connect(exportButton, &QPushButton::clicked, this, &HealthDialog::exportReport);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -254,6 +255,12 @@ HealthDialog::HealthDialog(Dialogs& dialogs, const QList<QuestionRecord>& record
 
 HealthDialog::~HealthDialog() = default;
 
+bool HealthDialog::exportable() const {
+    // The report holds the problems, the unknown words and where the correct
+    // answers stand: something to export once the list has a question.
+    return !m_report.problems.isEmpty() || !m_report.spelling.words.isEmpty() || m_report.total > 0;
+}
+
 void HealthDialog::continueSpelling() {
     if (!m_spelling)
         return;
@@ -269,7 +276,7 @@ void HealthDialog::continueSpelling() {
     m_report.spelling = m_spelling->result(*m_speller);
     m_spelling.reset();
     showUnknownWords();
-    m_export->setEnabled(!m_report.problems.isEmpty() || !m_report.spelling.words.isEmpty());
+    m_export->setEnabled(exportable());
     Q_EMIT spellingFinished();
 }
 
@@ -340,7 +347,7 @@ void HealthDialog::dropKnownWords() {
     words.removeIf([this](const UnknownWord& u) { return m_speller->isKnown(u.word); });
     if (words.size() != before) {
         showUnknownWords();
-        m_export->setEnabled(!m_report.problems.isEmpty() || !words.isEmpty());
+        m_export->setEnabled(exportable());
     }
 }
 

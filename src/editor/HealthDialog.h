@@ -73,6 +73,7 @@ private:
     QPushButton* m_export = nullptr;
 
     void continueSpelling();
+    bool exportable() const;
     void showUnknownWords();
     void dropKnownWords();
     void activateWordItem();

@@ -12,6 +12,8 @@ namespace QuestionCheck {
 
 namespace {
 
+bool plainScan(const QString& text, bool& quote);
+
 bool wholeIn(double value, int low, int high) {
     return value == std::trunc(value) && value >= low && value <= high;
 }
@@ -115,6 +117,38 @@ QList<Problem> controlCharacters(const QuestionRecord& record) {
             }
     });
     return problems;
+}
+
+QList<Problem> quoteProblems(const QuestionRecord& record) {
+    QList<Problem> problems;
+    forEachText(record, [&](Field field, const QString& text) {
+        if (text.contains(QLatin1Char('"')))
+            problems.append({field, QStringLiteral("Le virgolette doppie (\") non possono stare in "
+                                                   "una lista di domande: usare due apostrofi "
+                                                   "('').")});
+    });
+    return problems;
+}
+
+QList<Problem> listTextProblems(const QuestionRecord& record) {
+    return lengthProblems(record, Count::FromList) + quoteProblems(record) +
+           controlCharacters(record) + encodingProblems(record);
+}
+
+QString listTextProblem(Field field, const QString& text) {
+    bool quote = false;
+    if (plainScan(text, quote) && !quote &&
+        (field == Field::Question || answerLength(text, Count::FromList) <= MaxAnswerLength))
+        return {};
+    QuestionRecord alone;
+    forEachText(alone, [&](Field f, QString& slot) {
+        if (f == field)
+            slot = text;
+    });
+    for (const Problem& p : listTextProblems(alone))
+        if (p.field == field)
+            return p.reason;
+    return {};
 }
 
 QString replaceQuotes(const QString& text) {

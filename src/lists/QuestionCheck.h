@@ -55,6 +55,20 @@ QList<Problem> encodingProblems(const QuestionRecord& record);
 // badly.
 QList<Problem> controlCharacters(const QuestionRecord& record);
 
+// A double quote in a text: Salva turns a typed one into two apostrophes, a
+// list text has no other way to hold it.
+QList<Problem> quoteProblems(const QuestionRecord& record);
+
+// Every rule of Salva that a text changed inside a list can break, for a
+// change that has no Salva of its own to pass (find and replace): answers
+// longer than MaxAnswerLength (counted as in a list), a double quote, a
+// control character or line break, a character that a list cannot hold.
+QList<Problem> listTextProblems(const QuestionRecord& record);
+
+// The first of listTextProblems for text standing in field (the question
+// or an answer) alone; empty when there is none. Quick for a plain text.
+QString listTextProblem(Field field, const QString& text);
+
 // No control character or line break, and every character one that a list
 // can hold: no check of a text can fault it.
 bool plainText(const QString& text);

@@ -164,7 +164,8 @@ std::optional<QString> leaveAloneReason(const QuestionRecord& record) {
     return std::nullopt;
 }
 
-Plan plan(const QList<QuestionRecord>& records) {
+Plan plan(const QList<QuestionRecord>& records,
+          const std::function<bool(qsizetype done)>& progress) {
     struct Group {
         Level level;
         QList<qsizetype> movable;         // record indexes, in list order
@@ -172,7 +173,13 @@ Plan plan(const QList<QuestionRecord>& records) {
     };
     std::map<double, Group> groups;
     Plan result;
+    constexpr qsizetype ProgressStep = 4096;
     for (qsizetype k = 0; k < records.size(); ++k) {
+        if (progress && k > 0 && k % ProgressStep == 0 && !progress(k)) {
+            Plan stopped;
+            stopped.cancelled = true;
+            return stopped;
+        }
         const QuestionRecord& r = records[k];
         Group& g = groups[r.difficulty];
         g.level.difficulty = r.difficulty;

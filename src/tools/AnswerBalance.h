@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // "Bilancia le risposte": within each level (difficulty) the correct answers
@@ -43,7 +44,8 @@ struct Level {
 struct Plan {
     QList<Level> levels; // by increasing difficulty
     QList<LeftAlone> leftAlone;
-    QList<Move> moves; // in list order
+    QList<Move> moves;      // in list order
+    bool cancelled = false; // progress asked to stop: no plan was made
 };
 
 // Why the answers of record must keep their order, or nothing when they may
@@ -55,8 +57,11 @@ struct Plan {
 // that is not 1 to 4. The patterns themselves are in AnswerBalance.cpp.
 std::optional<QString> leaveAloneReason(const QuestionRecord& record);
 
-// What balancing records would do; records are not changed.
-Plan plan(const QList<QuestionRecord>& records);
+// What balancing records would do; records are not changed. progress, when
+// given, is called now and then with the number of records looked at, and
+// stops the work by returning false.
+Plan plan(const QList<QuestionRecord>& records,
+          const std::function<bool(qsizetype done)>& progress = {});
 
 // Carries out the moves of a plan made for these very records.
 void apply(QList<QuestionRecord>& records, const Plan& plan);

@@ -412,6 +412,11 @@ QByteArray reportCsv(const Report& report, char delimiter) {
     for (const Problem& p : report.problems)
         rows.append({QString::number(p.number), p.question, p.field, p.what});
     rows += unknownWordRows(report.spelling);
+    // Then, after an empty row, where the correct answers stand, as the
+    // dialog shows it.
+    rows.append(QStringList{QString()});
+    for (const QString& line : spreadLines(report))
+        rows.append({line});
     return CsvFormat::writeTable(rows, delimiter);
 }
 

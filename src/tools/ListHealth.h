@@ -83,7 +83,8 @@ QStringList spreadLines(const Report& report);
 // "Domanda 3 «Chi ...?», Possibilità 1: ..." for each problem.
 QStringList problemLines(const Report& report);
 // The problems as CSV: number, question, field, problem; then the unknown
-// words, if spelling was checked.
+// words, if spelling was checked; then, after an empty row,
+// spreadLines(report), one line a row.
 QByteArray reportCsv(const Report& report, char delimiter = ';');
 
 } // namespace ListHealth

@@ -6,7 +6,9 @@
 #include "RecordTexts.h"
 #include "TextEncoding.h"
 
+#include <QVarLengthArray>
 #include <array>
+
 #include <optional>
 
 namespace AikenFormat {
@@ -102,29 +104,45 @@ void readQuestions(QString text, int difficulty, ImportReport& report) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
-    // Views of the lines: no copy of the text per line.
-    const QList<QStringView> lines = QStringView(text).split(u'\n');
     // A question takes six lines at least: the lists are not grown and moved
     // step by step. (Only a hint: a refused block may be shorter.)
-    report.questions.reserve(lines.size() / 6 + 1);
-    report.rows.reserve(lines.size() / 6 + 1);
+    const qsizetype lineCount = QStringView(text).count(u'\n') + 1;
+    report.questions.reserve(lineCount / 6 + 1);
+    report.rows.reserve(lineCount / 6 + 1);
 
-    qsizetype i = 0;
-    while (i < lines.size()) {
-        if (isBlank(lines[i])) {
-            ++i;
+    // The lines one after another, as views of the text.
+    const QStringView all(text);
+    qsizetype pos = 0;
+    bool more = true;
+    qsizetype lineNumber = 0;
+    const auto nextLine = [&](QStringView& line) {
+        if (!more)
+            return false;
+        const qsizetype end = all.indexOf(u'\n', pos);
+        more = end >= 0;
+        line = more ? all.sliced(pos, end - pos) : all.sliced(pos);
+        pos = end + 1;
+        ++lineNumber;
+        return true;
+    };
+    QVarLengthArray<QStringView, 8> lines; // those of one question
+    QStringView line;
+    while (nextLine(line)) {
+        if (isBlank(line))
             continue;
-        }
         // A question ends with its "ANSWER:" line or at a blank line,
         // whichever comes first: not every file leaves a blank line
         // between questions. Its first line is always its text.
-        const qsizetype start = i++;
-        while (i < lines.size() && !isBlank(lines[i]))
-            if (isAnswerLine(lines[i++]))
+        const qsizetype row = lineNumber;
+        lines.clear();
+        lines.append(line);
+        while (nextLine(line) && !isBlank(line)) {
+            lines.append(line);
+            if (isAnswerLine(line))
                 break;
-        const QStringView* block = lines.constData() + start;
-        const qsizetype size = i - start;
-        const qsizetype row = start + 1;
+        }
+        const QStringView* block = lines.constData();
+        const qsizetype size = lines.size();
 
         const std::optional<QStringView> answer = answerValue(block[size - 1]);
         if (!answer) {

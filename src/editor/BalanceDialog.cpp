@@ -1,10 +1,10 @@
 #include "BalanceDialog.h"
 
 #include "CountText.h"
+#include "EventPump.h"
 #include "Prizes.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -140,17 +140,14 @@ bool BalanceDialog::prepare() {
     m_preparing = true;
     m_stop = false;
     const qsizetype total = m_records.size();
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    EventPump pumpEvents(m_eventIntervalMs);
     AnswerBalance::Plan plan = AnswerBalance::plan(m_records, [&](qsizetype done) {
-        if (sinceEvents.elapsed() >= m_eventIntervalMs) {
+        pumpEvents([&] {
             m_summary->setText(QStringLiteral("Calcolo in corso: domanda %1 di %2 (Esc per "
                                               "interrompere)...")
                                    .arg(done)
                                    .arg(total));
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
+        });
         return !m_stop;
     });
     m_preparing = false;

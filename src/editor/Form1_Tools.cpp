@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "DuplicateRemoval.h"
+#include "EventPump.h"
 #include "ListChange.h"
 #include "ListError.h"
 #include "ListLock.h"
@@ -14,7 +15,6 @@
 #include "QuestionListModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <optional>
 
@@ -61,8 +61,7 @@ void Form1::dopp_Click() {
     ui.Label5->setText(QStringLiteral("<Confronto>"));
     ui.Picture1->show();
     QCoreApplication::processEvents(); // paint the panel before the first question
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    EventPump pumpEvents(m_eventIntervalMs);
 
     // Before every question: a stop asked for with Annulla takes effect here.
     // Events are handled at a bounded rate, not once per question, and the
@@ -71,12 +70,10 @@ void Form1::dopp_Click() {
     const auto beforeQuestion = [&](qsizetype position) {
         if (ui.annulla->text() == QLatin1String("si"))
             return false;
-        if (sinceEvents.elapsed() >= m_eventIntervalMs) {
+        pumpEvents([&] {
             ui.Label5->setText(
                 QStringLiteral("<Confronto domanda %1 di %2>").arg(position).arg(total));
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
+        });
         return true;
     };
 

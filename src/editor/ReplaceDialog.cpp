@@ -1,11 +1,11 @@
 #include "ReplaceDialog.h"
 
 #include "CountText.h"
+#include "EventPump.h"
 #include "ReplacePreviewModel.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -216,18 +216,15 @@ bool ReplaceDialog::search() {
     updateButtons();
     const qsizetype total = m_records.size();
     m_summary->setText(QStringLiteral("Ricerca in corso..."));
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
     // The window stays painted and Esc is heard, at a bounded rate.
+    EventPump pumpEvents(m_eventIntervalMs);
     const ListReplace::Preview preview = ListReplace::preview(m_records, o, [&](qsizetype done) {
-        if (sinceEvents.elapsed() >= m_eventIntervalMs) {
+        pumpEvents([&] {
             m_summary->setText(QStringLiteral("Ricerca in corso: domanda %1 di %2 (Esc per "
                                               "interrompere)...")
                                    .arg(done)
                                    .arg(total));
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
+        });
         return !m_stop;
     });
     m_searching = false;

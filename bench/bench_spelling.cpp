@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -166,6 +167,7 @@ QList<QuestionRecord> makeList(int n, Vocabulary& v, unsigned seed) {
 
 std::map<int, QList<QuestionRecord>>* lists = nullptr;
 QString ownWords;
+QString scratch;
 
 void BM_Check(benchmark::State& state) {
     const QList<QuestionRecord>& records = lists->at(int(state.range(0)));
@@ -173,16 +175,25 @@ void BM_Check(benchmark::State& state) {
         benchmark::DoNotOptimize(ListHealth::examine(records));
 }
 
-void BM_CheckWithSpelling(benchmark::State& state) {
+// A speller as the editor has it once started: its dictionary loaded, no
+// word asked yet. With answers kept by an earlier session (later) or none
+// (the first check on this computer).
+void checkWithSpelling(benchmark::State& state, bool later) {
     const QList<QuestionRecord>& records = lists->at(int(state.range(0)));
+    const QString answers = QDir(scratch).filePath(
+        QStringLiteral("ortografia-%1-%2.txt").arg(state.range(0)).arg(later ? 1 : 0));
+    if (later) {
+        Speller earlier({DictionaryFolder}, ownWords, answers);
+        SpellingCheck::run(records, earlier);
+    }
     qsizetype lookups = 0;
     qsizetype unknown = 0;
     std::unique_ptr<Speller> speller;
     for (auto _ : state) {
-        // A speller as the editor has it once started: its dictionary
-        // loaded, no word asked yet.
         state.PauseTiming();
-        speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords);
+        if (!later)
+            QFile::remove(answers);
+        speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords, answers);
         if (!speller->available())
             throw std::runtime_error("no Italian dictionary");
         state.ResumeTiming();
@@ -196,6 +207,14 @@ void BM_CheckWithSpelling(benchmark::State& state) {
     state.counters["unknown"] = double(unknown);
 }
 
+void BM_CheckWithSpelling(benchmark::State& state) {
+    checkWithSpelling(state, false);
+}
+
+void BM_CheckWithSpellingLater(benchmark::State& state) {
+    checkWithSpelling(state, true);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +222,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;
     ownWords = dir.filePath(QStringLiteral("parole.txt"));
+    scratch = dir.path();
 
     Vocabulary vocabulary = makeVocabulary(40000, 2000, 1);
     std::map<int, QList<QuestionRecord>> made;
@@ -234,6 +254,12 @@ int main(int argc, char** argv) {
             ->Repetitions(repetitions)
             ->ComputeStatistics("min", BenchReport::fastest)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("check_spelling_later", BM_CheckWithSpellingLater)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Repetitions(repetitions)
+            ->ComputeStatistics("min", BenchReport::fastest)
+            ->Unit(benchmark::kMillisecond);
     }
     BenchReport::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -242,11 +268,16 @@ int main(int argc, char** argv) {
     auto t = [&](const char* name, int n) {
         return reporter.seconds[std::string(name) + "/" + std::to_string(n)];
     };
-    std::printf("\n\"Verifica lista\" with spelling against without it, same run (target <= 2)\n");
-    std::printf("%9s %12s %14s %8s\n", "questions", "check ms", "spelling ms", "ratio");
-    for (int n : Sizes)
-        std::printf("%9d %12.1f %14.1f %7.2fx\n", n, t("check", n) * 1e3,
-                    t("check_spelling", n) * 1e3,
-                    t("check", n) > 0 ? t("check_spelling", n) / t("check", n) : 0.0);
+    std::printf("\n\"Verifica lista\" with spelling against without it, same run (target <= 2)\n"
+                "first: no answers kept yet; later: the answers an earlier session kept\n");
+    std::printf("%9s %10s %10s %7s %10s %7s\n", "questions", "check ms", "first ms", "ratio",
+                "later ms", "ratio");
+    for (int n : Sizes) {
+        const double check = t("check", n);
+        const double first = t("check_spelling", n);
+        const double later = t("check_spelling_later", n);
+        std::printf("%9d %10.1f %10.1f %6.2fx %10.1f %6.2fx\n", n, check * 1e3, first * 1e3,
+                    check > 0 ? first / check : 0.0, later * 1e3, check > 0 ? later / check : 0.0);
+    }
     return 0;
 }

@@ -502,6 +502,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
         if (!dictionaries.isNull()) {
             QVERIFY(QDir().mkpath(home.filePath(dictionaries)));
             env.insert("QUORVO_DICTIONARY_PATH", home.filePath(dictionaries));

@@ -157,6 +157,77 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), before);
     }
 
+    // The answers of one session serve the next without the dictionary, as
+    // long as they hold: the same dictionary files, and a word list that
+    // kept its words (for unknown words, the very same list).
+    void answersKeptForLaterSessions() {
+        const QString own = personal("later-own.txt");
+        const QString answers = personal("later/ortografia.txt");
+        const QStringList words = {"casa", "perchè", "Zanfiro", "dell'Italia", "l’altro"};
+        const auto ask = [&](Speller& speller) {
+            QString out;
+            for (const QString& w : words)
+                out += speller.isKnown(w) ? QLatin1Char('+') : QLatin1Char('-');
+            return out;
+        };
+
+        Speller first({SystemFolder}, own, answers);
+        QCOMPARE(ask(first), QStringLiteral("+--++"));
+        first.ignoreWord(QStringLiteral("Quorvo")); // for that session only
+        first.saveAnswers();
+
+        Speller second({SystemFolder}, own, answers);
+        QCOMPARE(ask(second), QStringLiteral("+--++"));
+        QCOMPARE(second.lookups(), 0);
+        QVERIFY(!second.isKnown(QStringLiteral("Quorvo")));
+        QCOMPARE(second.lookups(), 1);
+
+        // Another editor adds a word: the unknown answers are asked again.
+        Speller({SystemFolder}, own).addWord(QStringLiteral("Zanfiro"));
+        Speller third({SystemFolder}, own, answers);
+        QCOMPARE(ask(third), QStringLiteral("+-+++"));
+        QCOMPARE(third.lookups(), 2);
+        third.saveAnswers();
+
+        // A word taken off the list by hand: nothing kept is used.
+        {
+            QFile list(own);
+            QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        Speller fourth({SystemFolder}, own, answers);
+        QCOMPARE(ask(fourth), QStringLiteral("+--++"));
+        QCOMPARE(fourth.lookups(), words.size());
+        fourth.saveAnswers();
+
+        // Another dictionary: nothing kept is used.
+        QTemporaryDir other;
+        for (const char* name : {"/it_IT.aff", "/it_IT.dic"})
+            QVERIFY(QFile::copy(SystemFolder + QLatin1String(name),
+                                other.path() + QLatin1String(name)));
+        Speller fifth({other.path()}, own, answers);
+        QCOMPARE(ask(fifth), QStringLiteral("+--++"));
+        QCOMPARE(fifth.lookups(), words.size());
+
+        // A damaged file is not used, and failing to write is no error.
+        {
+            QFile damaged(answers);
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            damaged.seek(damaged.size() - 3);
+            damaged.write("\n?x\n");
+        }
+        const QByteArray before = fileBytes(answers);
+        Speller sixth({SystemFolder}, own, answers);
+        QCOMPARE(ask(sixth), QStringLiteral("+--++"));
+        QCOMPARE(sixth.lookups(), words.size());
+        FailingFileOps failing(1);
+        {
+            FileOpsOverride override(&failing);
+            sixth.saveAnswers();
+        }
+        QVERIFY(failing.failed());
+        QCOMPARE(fileBytes(answers), before);
+    }
+
     void noDictionary() {
         QTemporaryDir empty;
         Speller speller({empty.path()}, personal("none.txt"));

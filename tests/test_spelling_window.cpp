@@ -87,6 +87,7 @@ private Q_SLOTS:
     void initTestCase() {
         // The shared speller of the window takes the user's list from here.
         qputenv("XDG_DATA_HOME", m_home.filePath("data").toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath("cache").toUtf8());
         qunsetenv("QUORVO_DICTIONARY_PATH");
         if (!QFile::exists(SystemFolder + "/it_IT.aff"))
             QFAIL("the Italian dictionary is missing: run scripts/install-deps");

@@ -17,6 +17,7 @@ bool isHyphen(char16_t c) {
     return c == u'-' || c == 0x2010; // hyphen-minus, hyphen
 }
 
+// Letter is the highest class bit: adding k >> 3 counts the letters.
 enum : unsigned char { WordChar = 1, Digit = 2, Lower = 4, Letter = 8 };
 
 // The classes of the ASCII characters: the lists are mostly ASCII, and every
@@ -34,11 +35,7 @@ constexpr std::array<unsigned char, 0x80> AsciiClasses = [] {
     return t;
 }();
 
-// Letters, digits and the marks that accent them.
-inline unsigned char classOf(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return AsciiClasses[u];
+unsigned char otherClass(QChar c) {
     if (c.isNumber())
         return WordChar | Digit;
     if (c.isLetter())
@@ -46,40 +43,42 @@ inline unsigned char classOf(QChar c) {
     return c.isMark() ? WordChar : 0;
 }
 
-inline bool isWordChar(QChar c) {
-    return classOf(c) & WordChar;
+// Letters, digits and the marks that accent them.
+inline unsigned char classOf(char16_t u) {
+    return u < 0x80 ? AsciiClasses[u] : otherClass(QChar(u));
+}
+
+inline bool isWordChar(char16_t u) {
+    return classOf(u) & WordChar;
 }
 
 } // namespace
 
 bool next(QStringView text, qsizetype from, Word& word) {
+    const char16_t* const c = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = from;
-    while (i < n && !isWordChar(text[i]))
+    while (i < n && !isWordChar(c[i]))
         ++i;
     if (i >= n)
         return false;
     const qsizetype start = i;
-    const bool quoted =
-        start > 0 && (isApostrophe(text[start - 1].unicode()) || text[start - 1] == LeftQuote);
-    bool digit = false;
-    bool lower = false;
-    int letters = 0;
+    const bool quoted = start > 0 && (isApostrophe(c[start - 1]) || c[start - 1] == LeftQuote);
+    unsigned seen = 0; // the classes met, or-ed
+    unsigned letters = 0;
     for (;;) {
         for (; i < n; ++i) {
-            const unsigned char k = classOf(text[i]);
+            const unsigned k = classOf(c[i]);
             if (!(k & WordChar))
                 break;
-            digit = digit || (k & Digit);
-            lower = lower || (k & Lower);
-            letters += (k & Letter) ? 1 : 0;
+            seen |= k;
+            letters += k >> 3;
         }
         // A joiner between two word characters keeps the word going.
-        if (i + 1 < n && (isApostrophe(text[i].unicode()) || isHyphen(text[i].unicode())) &&
-            isWordChar(text[i + 1])) {
+        if (i + 1 < n && (isApostrophe(c[i]) || isHyphen(c[i])) && isWordChar(c[i + 1])) {
             // After an elision the word proper decides: "dell'ONU" is an acronym.
-            if (isApostrophe(text[i].unicode())) {
-                lower = false;
+            if (isApostrophe(c[i])) {
+                seen &= ~unsigned(Lower);
                 letters = 0;
             }
             ++i;
@@ -89,11 +88,11 @@ bool next(QStringView text, qsizetype from, Word& word) {
     }
     // "po'": the apostrophe of a truncated word belongs to it; after an
     // opening quote it closes the quote instead.
-    if (i < n && isApostrophe(text[i].unicode()) && !quoted)
+    if (i < n && isApostrophe(c[i]) && !quoted)
         ++i;
     word.start = start;
     word.length = i - start;
-    word.checked = !digit && (lower || letters < 2);
+    word.checked = !(seen & Digit) && ((seen & Lower) || letters < 2);
     return true;
 }
 
@@ -103,6 +102,13 @@ QList<Word> words(QStringView text) {
     for (qsizetype from = 0; next(text, from, w); from = w.start + w.length)
         out.append(w);
     return out;
+}
+
+bool isNormal(QStringView word) {
+    for (const QChar c : word)
+        if (c.unicode() >= 0x300 && (c.unicode() == RightQuote || c.isMark()))
+            return false;
+    return true;
 }
 
 QString normalized(QStringView word) {

@@ -29,5 +29,7 @@ QList<Word> words(QStringView text);
 // The form the dictionary is asked about: the typographic apostrophe made a
 // plain one, accents composed.
 QString normalized(QStringView word);
+// Whether word is that form already (as most are).
+bool isNormal(QStringView word);
 
 } // namespace SpellTokens

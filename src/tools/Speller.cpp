@@ -4,6 +4,8 @@
 #include "ListError.h"
 #include "SpellTokens.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,15 +40,23 @@ QByteArray codecName(const std::string& set) {
 
 } // namespace
 
-Speller::Speller(QObject* parent) : Speller(defaultFolders(), defaultPersonalList(), parent) {}
+Speller::Speller(QObject* parent)
+    : Speller(defaultFolders(), defaultPersonalList(), defaultAnswers(), parent) {}
 
-Speller::Speller(const QStringList& folders, const QString& personalList, QObject* parent)
-    : QObject(parent), m_folders(folders), m_personalPath(personalList) {}
+Speller::Speller(const QStringList& folders, const QString& personalList, const QString& answers,
+                 QObject* parent)
+    : QObject(parent), m_folders(folders), m_personalPath(personalList), m_answersPath(answers) {}
 
 Speller::~Speller() = default;
 
 Speller& Speller::shared() {
     static Speller speller;
+    static const bool saved = [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &speller, &Speller::saveAnswers);
+        return true;
+    }();
+    Q_UNUSED(saved);
     return speller;
 }
 
@@ -77,6 +87,13 @@ QString Speller::defaultPersonalList() {
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(data) + QStringLiteral("/quorvo-authoring/parole.txt");
+}
+
+QString Speller::defaultAnswers() {
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(cache) + QStringLiteral("/quorvo-authoring/ortografia.txt");
 }
 
 QString Speller::noDictionaryNote() {
@@ -159,20 +176,32 @@ void Speller::teach(const QString& word) {
 }
 
 bool Speller::isKnown(QStringView word) {
-    if (!load())
+    if ((!m_loaded && !load()) || !m_hunspell)
         return true;
-    const QString w = SpellTokens::normalized(word);
-    if (const auto cached = m_known.constFind(w); cached != m_known.constEnd())
-        return *cached;
-    ++m_lookups;
-    bool known = !m_ignored.isEmpty() && m_ignored.contains(w);
-    if (!known) {
-        bool ok = false;
-        const QByteArray bytes = encode(w, &ok);
-        // A character the dictionary cannot write is in none of its words.
-        known = ok && m_hunspell->spell(bytes.toStdString());
+    if (!m_answersLoaded)
+        loadAnswers();
+    if (SpellTokens::isNormal(word)) {
+        // As most words are: asked as they stand, without a copy.
+        const quint32 hash = WordMap<bool>::hashOf(word);
+        if (const bool* known = std::as_const(m_known).find(word, hash))
+            return *known;
+        return ask(word, hash);
     }
-    m_known.insert(w, known);
+    const QString w = SpellTokens::normalized(word);
+    const quint32 hash = WordMap<bool>::hashOf(w);
+    if (const bool* known = std::as_const(m_known).find(w, hash))
+        return *known;
+    return ask(w, hash);
+}
+
+bool Speller::ask(QStringView word, quint32 hash) {
+    ++m_lookups;
+    bool known = false;
+    bool ok = false;
+    const QByteArray bytes = encode(word.toString(), &ok);
+    // A character the dictionary cannot write is in none of its words.
+    known = ok && m_hunspell->spell(bytes.toStdString());
+    m_known.insert(word, hash, known);
     return known;
 }
 
@@ -225,7 +254,8 @@ void Speller::addWord(const QString& word) {
             if (m_loaded && m_hunspell)
                 teach(other);
         }
-    m_known.clear();
+    // A word list that grows makes no known word unknown.
+    m_known.removeIf([](QStringView, bool known) { return !known; });
     Q_EMIT wordsChanged();
 }
 
@@ -238,4 +268,120 @@ void Speller::ignoreWord(const QString& word) {
 
 QStringList Speller::personalWords() const {
     return m_personal;
+}
+
+// The answers file: a first line naming the dictionary files, the words of
+// the user's list they were given with, then one answer a line, "+word" for
+// a known word and "-word" for an unknown one.
+//
+//   quorvo-ortografia 1<TAB><.aff path><TAB><size><TAB><time><TAB><.dic size><TAB><time>
+//   personali<TAB>2
+//   Zanfiro
+//   Ozieri
+//   +casa
+//   -perchè
+
+namespace {
+
+const QString AnswersMagic = QStringLiteral("quorvo-ortografia 1");
+constexpr qsizetype MostAnswers = 1000000;
+
+} // namespace
+
+QString Speller::dictionaryStamp() const {
+    QStringList parts{AnswersMagic};
+    for (const QString& path : {m_affPath, m_affPath.chopped(4) + QStringLiteral(".dic")}) {
+        const QFileInfo file(path);
+        if (parts.size() == 1)
+            parts.append(file.absoluteFilePath());
+        parts.append(QString::number(file.size()));
+        parts.append(QString::number(file.lastModified().toMSecsSinceEpoch()));
+    }
+    return parts.join(QLatin1Char('\t'));
+}
+
+void Speller::loadAnswers() {
+    m_answersLoaded = true;
+    if (m_answersPath.isEmpty() || !QFileInfo::exists(m_answersPath))
+        return;
+    QString text;
+    try {
+        text = QString::fromUtf8(FileOps::current().readAll(m_answersPath));
+    } catch (const ListError&) {
+        return; // the dictionary answers instead
+    }
+    const QStringView all(text);
+    qsizetype at = 0;
+    const auto line = [&](QStringView& out) {
+        if (at >= all.size())
+            return false;
+        qsizetype end = all.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = all.size();
+        out = all.mid(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    QStringView l;
+    if (!line(l) || l != dictionaryStamp())
+        return;
+    if (!line(l) || !l.startsWith(QLatin1String("personali\t")))
+        return;
+    bool ok = false;
+    const qsizetype count = l.mid(10).toLongLong(&ok);
+    if (!ok || count < 0)
+        return;
+    // Answers given with words that are no longer in the list may be wrong;
+    // unknown ones are right only with the very same list.
+    QSet<QString> now(m_personal.cbegin(), m_personal.cend());
+    qsizetype same = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        if (!line(l) || !now.contains(l.toString()))
+            return;
+        ++same;
+    }
+    const bool unknownHold = same == now.size();
+    WordMap<bool> answers;
+    answers.reserve(all.count(QLatin1Char('\n')));
+    while (line(l)) {
+        if (l.size() < 2 || (l[0] != QLatin1Char('+') && l[0] != QLatin1Char('-')))
+            return; // not written by this program: none of it is used
+        const bool known = l[0] == QLatin1Char('+');
+        if (known || unknownHold)
+            answers.insert(l.mid(1), known);
+    }
+    // Those of this session over them: they may be newer.
+    m_known.forEach([&](QStringView word, bool known) { answers.insert(word, known); });
+    m_known = std::move(answers);
+    m_answersSaved = m_lookups;
+}
+
+void Speller::saveAnswers() {
+    if (m_answersPath.isEmpty() || !m_loaded || !m_hunspell || m_lookups == m_answersSaved)
+        return;
+    QString text = dictionaryStamp();
+    text += QStringLiteral("\npersonali\t%1\n").arg(m_personal.size());
+    for (const QString& w : std::as_const(m_personal))
+        text += w + QLatin1Char('\n');
+    qsizetype written = 0;
+    m_known.forEach([&](QStringView word, bool known) {
+        if (written >= MostAnswers ||
+            (!m_ignored.isEmpty() &&
+             m_ignored.contains(
+                 QString::fromRawData(reinterpret_cast<const QChar*>(word.utf16()), word.size()))))
+            return;
+        text += known ? QLatin1Char('+') : QLatin1Char('-');
+        text += word;
+        text += QLatin1Char('\n');
+        ++written;
+    });
+    try {
+        const QString folder = QFileInfo(m_answersPath).absolutePath();
+        if (!QDir().mkpath(folder))
+            return;
+        FileOps::current().replaceAtomically(m_answersPath, text.toUtf8());
+        m_answersSaved = m_lookups;
+    } catch (const ListError&) {
+        // Asked again next time.
+    }
 }

@@ -8,6 +8,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include "WordMap.h"
+
 #include <memory>
 
 class Hunspell;
@@ -18,6 +20,13 @@ class Hunspell;
 //
 // The dictionary is loaded on first use. Without one every word passes and
 // available() says so; noDictionaryNote() is what to show in its place.
+//
+// The answers can be kept on disk (saveAnswers()), so that a later session
+// does not ask the dictionary again: a list of tens of thousands of distinct
+// words takes the dictionary a good half second. They are used only with
+// the same dictionary files and a word list that has lost none of the words
+// it had when they were kept; an unknown word is asked again as soon as the
+// word list has grown.
 class Speller : public QObject {
     Q_OBJECT
 
@@ -27,7 +36,9 @@ public:
     // The first of folders that holds an Italian dictionary (it_IT, else any
     // it_*), and the word list at personalList (created on the first word
     // added).
-    Speller(const QStringList& folders, const QString& personalList, QObject* parent = nullptr);
+    // answers: where the answers are kept between sessions; none when empty.
+    Speller(const QStringList& folders, const QString& personalList,
+            const QString& answers = QString(), QObject* parent = nullptr);
     ~Speller() override;
 
     // The one the editor's fields and its list check share, so that a word
@@ -39,6 +50,8 @@ public:
     static QStringList defaultFolders();
     // "<per-user data folder>/quorvo-authoring/parole.txt".
     static QString defaultPersonalList();
+    // "<per-user cache folder>/quorvo-authoring/ortografia.txt".
+    static QString defaultAnswers();
     static QString noDictionaryNote();
 
     bool available();
@@ -61,6 +74,10 @@ public:
     QStringList personalWords() const;
     // How many words were looked up, rather than answered from those kept.
     qsizetype lookups() const { return m_lookups; }
+    // Writes the answers given so far (not the words ignored) for later
+    // sessions, when there are new ones. A cache: a failed write is no
+    // error, and the next session asks the dictionary again.
+    void saveAnswers();
 
 Q_SIGNALS:
     // Words were added or ignored: what was marked may be right now.
@@ -68,6 +85,9 @@ Q_SIGNALS:
 
 private:
     bool load();
+    void loadAnswers();
+    bool ask(QStringView word, quint32 hash); // of the dictionary
+    QString dictionaryStamp() const;
     void teach(const QString& word);
     QByteArray encode(const QString& word, bool* ok);
 
@@ -81,6 +101,9 @@ private:
     QString m_model; // a word whose elided forms ("l'", "dell'") new words share
     QStringList m_personal;
     QSet<QString> m_ignored;
-    QHash<QString, bool> m_known; // the answers given, by word
+    WordMap<bool> m_known; // the answers given, by word
     qsizetype m_lookups = 0;
+    QString m_answersPath;
+    bool m_answersLoaded = false;
+    qsizetype m_answersSaved = 0; // lookups when last read or written
 };

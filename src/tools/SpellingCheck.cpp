@@ -7,47 +7,7 @@
 
 SpellingCheck::SpellingCheck(const QList<QuestionRecord>& records) : m_records(records) {}
 
-namespace {
-
-// FNV-1a over the UTF-16 units: cheap for the short texts of words.
-quint32 hashOf(QStringView word) {
-    quint32 h = 2166136261U;
-    for (const QChar c : word) {
-        h ^= c.unicode();
-        h *= 16777619U;
-    }
-    return h ^ (h >> 15);
-}
-
-} // namespace
-
-qint32 SpellingCheck::entryFor(QStringView word) {
-    const quint32 hash = hashOf(word);
-    const auto known = m_index.constFind({word, hash});
-    if (known != m_index.constEnd())
-        return *known;
-    const auto entry = qint32(m_entries.size());
-    const QStringView kept = keep(word);
-    m_index.insert({kept, hash}, entry);
-    m_entries.push_back({kept});
-    m_counts.push_back(0);
-    m_filled.push_back(0);
-    return entry;
-}
-
-QStringView SpellingCheck::keep(QStringView word) {
-    constexpr qsizetype BlockSize = 1 << 16;
-    if (m_blocks.empty() || m_blockUsed + word.size() > BlockSize) {
-        m_blocks.push_back(std::make_unique<char16_t[]>(std::max(BlockSize, word.size())));
-        m_blockUsed = 0;
-    }
-    char16_t* const at = m_blocks.back().get() + m_blockUsed;
-    std::copy(word.utf16(), word.utf16() + word.size(), at);
-    m_blockUsed += word.size();
-    return QStringView(at, word.size());
-}
-
-void SpellingCheck::scan(qsizetype index) {
+void SpellingCheck::scan(qsizetype index, Speller& speller) {
     const QuestionRecord& r = m_records.at(index);
     const auto number = qint32(index + 1);
     const auto take = [&](const QString& text) {
@@ -56,16 +16,18 @@ void SpellingCheck::scan(qsizetype index) {
         for (qsizetype from = 0; SpellTokens::next(view, from, w); from = w.start + w.length) {
             if (!w.checked)
                 continue;
-            const auto e = std::size_t(entryFor(view.mid(w.start, w.length)));
-            ++m_counts[e];
-            const quint8 filled = m_filled[e];
-            if (filled < FirstQuestions) {
-                Entry& entry = m_entries[e];
-                if (filled == 0 || entry.first[filled - 1] != number) {
-                    entry.first[filled] = number;
-                    m_filled[e] = quint8(filled + 1);
-                }
-            }
+            const QStringView word = view.mid(w.start, w.length);
+            if (speller.isKnown(word))
+                continue;
+            const quint32 hash = WordMap<qint32>::hashOf(word);
+            const qint32* at = std::as_const(m_index).find(word, hash);
+            const qint32 entry = at ? *at : m_index.insert(word, hash, qint32(m_unknown.size()));
+            if (!at)
+                m_unknown.push_back({word.toString()});
+            Unknown& u = m_unknown[std::size_t(entry)];
+            ++u.count;
+            if (u.filled < FirstQuestions && (u.filled == 0 || u.first[u.filled - 1] != number))
+                u.first[std::size_t(u.filled++)] = number;
         }
     };
     take(r.question);
@@ -74,27 +36,21 @@ void SpellingCheck::scan(qsizetype index) {
 }
 
 bool SpellingCheck::advance(Speller& speller, qint64 budgetMs) {
+    if (!speller.available()) {
+        m_next = m_records.size(); // every word passes
+        return true;
+    }
     QElapsedTimer clock;
     clock.start();
     constexpr qsizetype Step = 512;
     while (m_next < m_records.size()) {
         const qsizetype end = std::min(m_records.size(), m_next + Step);
         for (; m_next < end; ++m_next)
-            scan(m_next);
-        if (clock.elapsed() >= budgetMs)
+            scan(m_next, speller);
+        if (m_next < m_records.size() && clock.elapsed() >= budgetMs)
             return false;
     }
-    if (!speller.available()) {
-        m_checked = m_entries.size();
-        return true;
-    }
-    while (m_checked < m_entries.size()) {
-        const std::size_t end = std::min(m_entries.size(), m_checked + std::size_t(Step));
-        for (; m_checked < end; ++m_checked)
-            m_entries[m_checked].known = speller.isKnown(m_entries[m_checked].word);
-        if (m_checked < m_entries.size() && clock.elapsed() >= budgetMs)
-            return false;
-    }
+    speller.saveAnswers();
     return true;
 }
 
@@ -104,11 +60,9 @@ SpellingReport SpellingCheck::result(Speller& speller) const {
     report.available = speller.available();
     // "l’altro" and "l'altro" are one word: merged by their normal form.
     QHash<QString, qsizetype> byWord;
-    for (std::size_t k = 0; k < m_checked; ++k) {
-        const Entry& e = m_entries[k];
-        const int filled = m_filled[k];
-        // Ignored or added since the step that asked: asked again, from the cache.
-        if (e.known || speller.isKnown(e.word))
+    for (const Unknown& e : m_unknown) {
+        // Ignored or added meanwhile: asked again, from the speller's answers.
+        if (speller.isKnown(e.word))
             continue;
         const QString word = SpellTokens::normalized(e.word);
         auto at = byWord.find(word);
@@ -119,8 +73,8 @@ SpellingReport SpellingCheck::result(Speller& speller) const {
             report.words.append(fresh);
         }
         UnknownWord& u = report.words[*at];
-        u.count += m_counts[k];
-        for (int q = 0; q < filled; ++q)
+        u.count += e.count;
+        for (int q = 0; q < e.filled; ++q)
             if (!u.questions.contains(e.first[std::size_t(q)]))
                 u.questions.append(e.first[std::size_t(q)]);
     }

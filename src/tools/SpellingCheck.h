@@ -1,9 +1,9 @@
 #pragma once
 
 #include "QuestionRecord.h"
+#include "WordMap.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <vector>
 
 class Speller;
@@ -32,7 +31,7 @@ struct SpellingReport {
 };
 
 // Finds the unknown words of the question and answers of a list: every
-// distinct word is asked of the speller once. The work goes by steps of a
+// distinct word is asked of the speller once, when first met. The work goes by steps of a
 // bounded time, so that a window can paint in between; run() does it all.
 class SpellingCheck {
 public:
@@ -50,36 +49,21 @@ public:
     static SpellingReport run(const QList<QuestionRecord>& records, Speller& speller);
 
 private:
-    // What is kept of a distinct word; what every occurrence updates (its
-    // count, how many first questions are known) lies in arrays of its own.
-    struct Entry {
-        QStringView word; // in m_blocks
+    // An unknown word and where it is used.
+    struct Unknown {
+        QString word;
+        qint32 count = 0;
+        int filled = 0; // how many of first are known
         std::array<qint32, FirstQuestions> first{};
-        bool known = true;
     };
-    void scan(qsizetype index);
-    qint32 entryFor(QStringView word); // its index
-    QStringView keep(QStringView word);
+    void scan(qsizetype index, Speller& speller);
 
     QList<QuestionRecord> m_records;
-    // The distinct words and their entries. Tens of millions of words are
-    // looked up: each distinct word is copied next to the others, where
-    // the common ones stay in the processor's cache, rather than compared
-    // where it first stood in the list.
-    struct Key {
-        QStringView word;
-        quint32 hash; // compared first: most keys a look-up meets differ in it
-        bool operator==(const Key& other) const { return hash == other.hash && word == other.word; }
-        friend size_t qHash(const Key& key, size_t seed) { return key.hash ^ seed; }
-    };
-    QHash<Key, qint32> m_index;
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks; // never moved once made
-    qsizetype m_blockUsed = 0;
-    std::vector<Entry> m_entries;
-    std::vector<qint32> m_counts;
-    std::vector<quint8> m_filled; // how many of first are known
-    qsizetype m_next = 0;         // next question to scan
-    std::size_t m_checked = 0;    // entries asked of the speller
+    // Known words cost one look-up among the speller's answers; only the few
+    // unknown ones are counted, here.
+    WordMap<qint32> m_index; // into m_unknown
+    std::vector<Unknown> m_unknown;
+    qsizetype m_next = 0; // next question to scan
 };
 
 // The unknown words as lines: "Parola sconosciuta «perchè»: 3 volte, domande 4, 9, 12".

@@ -518,6 +518,12 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains("Nessun problema trovato in 2 domande.\n" + err),
                  qPrintable(r.err));
         QVERIFY(r.err.contains("Posizione della risposta corretta"));
+        // Again, from the answers the first run kept for later ones.
+        QCOMPARE(QFile::exists(home.filePath("cache/quorvo-authoring/ortografia.txt")),
+                 dictionaries.isNull());
+        const Run again = run({"check", "--spelling", "ortografia.dom"}, {}, env);
+        QCOMPARE(again.exitCode, exitCode);
+        QCOMPARE(again.out, out);
     }
 
     // Two accounts that share the folder append at the same moment, again

@@ -242,24 +242,19 @@ int main(int argc, char** argv) {
 
     for (int n : Sizes) {
         const int repetitions = n >= 1000000 ? 2 : 4;
-        benchmark::RegisterBenchmark("check", BM_Check)
-            ->Arg(n)
-            ->Iterations(1)
-            ->Repetitions(repetitions)
-            ->ComputeStatistics("min", BenchReport::fastest)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("check_spelling", BM_CheckWithSpelling)
-            ->Arg(n)
-            ->Iterations(1)
-            ->Repetitions(repetitions)
-            ->ComputeStatistics("min", BenchReport::fastest)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("check_spelling_later", BM_CheckWithSpellingLater)
-            ->Arg(n)
-            ->Iterations(1)
-            ->Repetitions(repetitions)
-            ->ComputeStatistics("min", BenchReport::fastest)
-            ->Unit(benchmark::kMillisecond);
+        struct Variant {
+            const char* name;
+            void (*run)(benchmark::State&);
+        };
+        for (const Variant& v :
+             {Variant{"check", BM_Check}, Variant{"check_spelling", BM_CheckWithSpelling},
+              Variant{"check_spelling_later", BM_CheckWithSpellingLater}})
+            benchmark::RegisterBenchmark(v.name, v.run)
+                ->Arg(n)
+                ->Iterations(1)
+                ->Repetitions(repetitions)
+                ->ComputeStatistics("min", BenchReport::fastest)
+                ->Unit(benchmark::kMillisecond);
     }
     BenchReport::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

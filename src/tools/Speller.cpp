@@ -196,11 +196,10 @@ bool Speller::isKnown(QStringView word) {
 
 bool Speller::ask(QStringView word, quint32 hash) {
     ++m_lookups;
-    bool known = false;
     bool ok = false;
     const QByteArray bytes = encode(word.toString(), &ok);
     // A character the dictionary cannot write is in none of its words.
-    known = ok && m_hunspell->spell(bytes.toStdString());
+    const bool known = ok && m_hunspell->spell(bytes.toStdString());
     m_known.insert(word, hash, known);
     return known;
 }
@@ -334,13 +333,10 @@ void Speller::loadAnswers() {
     // Answers given with words that are no longer in the list may be wrong;
     // unknown ones are right only with the very same list.
     QSet<QString> now(m_personal.cbegin(), m_personal.cend());
-    qsizetype same = 0;
-    for (qsizetype k = 0; k < count; ++k) {
+    for (qsizetype k = 0; k < count; ++k)
         if (!line(l) || !now.contains(l.toString()))
             return;
-        ++same;
-    }
-    const bool unknownHold = same == now.size();
+    const bool unknownHold = count == now.size();
     WordMap<bool> answers;
     answers.reserve(all.count(QLatin1Char('\n')));
     while (line(l)) {

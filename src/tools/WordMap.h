@@ -41,7 +41,6 @@ public:
         const auto it = m_map.constFind(Key{word, hash});
         return it == m_map.constEnd() ? nullptr : &it.value();
     }
-    const T* find(QStringView word) const { return find(word, hashOf(word)); }
     T* find(QStringView word, quint32 hash) {
         const auto it = m_map.find(Key{word, hash});
         return it == m_map.end() ? nullptr : &it.value();
@@ -67,8 +66,6 @@ public:
         m_map.removeIf([&](const auto& it) { return drop(it.key().word, it.value()); });
     }
 
-    qsizetype size() const { return m_map.size(); }
-    bool isEmpty() const { return m_map.isEmpty(); }
     void reserve(qsizetype words) { m_map.reserve(words); }
 
 private:

@@ -203,7 +203,11 @@ qsizetype apply(QList<QuestionRecord>& records, const QList<Match>& chosen) {
         QString& text = fieldOf(records[m.index], m.field);
         if (text != m.before)
             continue;
-        text = m.after;
+        // A copy of its own: the preview's texts are then freed together,
+        // with the preview. A list sharing
+        // them kept 100,000 small free pieces in the heap after a replace in
+        // every question, and each later command over the list got slower.
+        text = QString(m.after.constData(), m.after.size());
         ++changed;
     }
     return changed;

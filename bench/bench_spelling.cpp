@@ -13,11 +13,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -207,6 +209,47 @@ void checkWithSpelling(benchmark::State& state, bool later) {
     state.counters["unknown"] = double(unknown);
 }
 
+// One "Verifica lista" of records, timed in seconds: without spelling
+// (variant 0), with it on the first check (1) or later (2).
+double timeOnce(const QList<QuestionRecord>& records, int variant, const QString& answers) {
+    std::unique_ptr<Speller> speller;
+    if (variant == 1)
+        QFile::remove(answers);
+    if (variant != 0)
+        speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords, answers);
+    QElapsedTimer clock;
+    clock.start();
+    ListHealth::Report report = ListHealth::examine(records);
+    if (speller)
+        report.spelling = SpellingCheck::run(records, *speller);
+    benchmark::DoNotOptimize(report);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The three in turn, round after round, each round's ratios taken on their
+// own: a machine that slows for a while slows a whole round, not one column.
+// The medians of the rounds' ratios.
+std::pair<double, double> pairedRatios(const QList<QuestionRecord>& records, int rounds) {
+    const QString first = QDir(scratch).filePath(QStringLiteral("ortografia-paired-first.txt"));
+    const QString later = QDir(scratch).filePath(QStringLiteral("ortografia-paired-later.txt"));
+    timeOnce(records, 1, later); // the answers a later session finds
+    std::vector<double> firstRatios, laterRatios;
+    for (int round = 0; round < rounds; ++round) {
+        double t[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int variant = (round + k) % 3;
+            t[variant] = timeOnce(records, variant, variant == 1 ? first : later);
+        }
+        firstRatios.push_back(t[1] / t[0]);
+        laterRatios.push_back(t[2] / t[0]);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(firstRatios), median(laterRatios)};
+}
+
 void BM_CheckWithSpelling(benchmark::State& state) {
     checkWithSpelling(state, false);
 }
@@ -273,6 +316,13 @@ int main(int argc, char** argv) {
         const double later = t("check_spelling_later", n);
         std::printf("%9d %10.1f %10.1f %6.2fx %10.1f %6.2fx\n", n, check * 1e3, first * 1e3,
                     check > 0 ? first / check : 0.0, later * 1e3, check > 0 ? later / check : 0.0);
+    }
+    std::printf("\nThe same, round by round (check, first, later in turn), median of the "
+                "rounds' ratios\n%9s %7s %7s\n",
+                "questions", "first", "later");
+    for (int n : Sizes) {
+        const auto [first, later] = pairedRatios(made.at(n), n >= 1000000 ? 3 : 7);
+        std::printf("%9d %6.2fx %6.2fx\n", n, first, later);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "Speller.h"
 #include "SpellingCheck.h"
 #include "TestLists.h"
+#include "WordMap.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -77,11 +78,59 @@ private Q_SLOTS:
                                                  "È",       "vero", "E'",        "così",
                                                  "Roma",    "e",    "[dell'ONU]"};
         QTest::newRow("no words") << " ?! -- ' 1" << QStringList{"[1]"};
+        QTest::newRow("combining accent")
+            << QStringLiteral("Perche\u0301 no, citta\u0300?")
+            << QStringList{QStringLiteral("Perche\u0301"), "no", QStringLiteral("citta\u0300")};
     }
     void tokenizer() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         QCOMPARE(tokens(text), expected);
+        // The list check trusts the tokenizer's word on the form.
+        for (const SpellTokens::Word& w : SpellTokens::words(text)) {
+            const QStringView word = QStringView(text).mid(w.start, w.length);
+            QCOMPARE(w.normal, SpellTokens::isNormal(word));
+            QCOMPARE(w.normal, SpellTokens::normalized(word) == word);
+        }
+    }
+
+    // The table the speller keeps its answers in: words held in their slot
+    // and longer ones kept aside, words of one hash told apart, growth
+    // keeping every word, removal.
+    void wordMap() {
+        WordMap<qint32> map;
+        QStringList words;
+        for (int k = 0; k < 5000; ++k)
+            words.append(QStringLiteral("parola%1").arg(k) +
+                         QString(k % 3, QLatin1Char('x'))); // 7 to 12 units and more
+        words.append(QStringLiteral("precipitevolissimevolmente"));
+        words.append(QStringLiteral("precipitevolissimevolmentE"));
+        for (qsizetype k = 0; k < words.size(); ++k)
+            map.insert(words[k], qint32(k));
+        // Ten words that all have hash 7: found by their text alone.
+        for (int k = 0; k < 10; ++k)
+            map.insert(QStringLiteral("stesso%1").arg(k), 7, k);
+        for (qsizetype k = 0; k < words.size(); ++k) {
+            const qint32* v = map.find(words[k], WordMap<qint32>::hashOf(words[k]));
+            QVERIFY2(v && *v == k, qPrintable(words[k]));
+        }
+        for (int k = 0; k < 10; ++k)
+            QCOMPARE(*map.find(QStringLiteral("stesso%1").arg(k), 7), k);
+        QVERIFY(!map.find(QStringLiteral("stesso10"), 7));
+        QVERIFY(!map.find(QStringLiteral("parola"), WordMap<qint32>::hashOf(u"parola")));
+        map.insert(words[0], -1); // a new value, not a second entry
+        QCOMPARE(*map.find(words[0], WordMap<qint32>::hashOf(words[0])), -1);
+        QHash<QString, qint32> all;
+        map.forEach([&](QStringView word, qint32 value) { all.insert(word.toString(), value); });
+        QCOMPARE(all.size(), words.size() + 10);
+        QCOMPARE(all.value(words[5]), 5);
+        QCOMPARE(all.value(words.last()), qint32(words.size() - 1));
+        QCOMPARE(all.value(QStringLiteral("stesso4")), 4);
+        map.removeIf([](QStringView word, qint32) { return word.endsWith(u'x'); });
+        for (qsizetype k = 1; k < words.size(); ++k)
+            QCOMPARE(map.find(words[k], WordMap<qint32>::hashOf(words[k])) != nullptr,
+                     !words[k].endsWith(QLatin1Char('x')));
+        QCOMPARE(*map.find(QStringLiteral("stesso3"), 7), 3);
     }
 
     // The real dictionary: common errors caught, right words passed, and

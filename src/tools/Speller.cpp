@@ -175,12 +175,12 @@ void Speller::teach(const QString& word) {
     }
 }
 
-bool Speller::isKnown(QStringView word) {
+bool Speller::isKnown(QStringView word, bool normal) {
     if ((!m_loaded && !load()) || !m_hunspell)
         return true;
     if (!m_answersLoaded)
         loadAnswers();
-    if (SpellTokens::isNormal(word)) {
+    if (normal) {
         // As most words are: asked as they stand, without a copy.
         const quint32 hash = WordMap<bool>::hashOf(word);
         if (const bool* known = std::as_const(m_known).find(word, hash))

@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include "SpellTokens.h"
 #include "WordMap.h"
 
 #include <memory>
@@ -60,7 +61,12 @@ public:
 
     // Whether word (one word of SpellTokens) is spelt right; true without a
     // dictionary.
-    bool isKnown(QStringView word);
+    bool isKnown(QStringView word) { return isKnown(word, SpellTokens::isNormal(word)); }
+    // The same for a word the tokenizer found in text, whose form it has
+    // looked at already.
+    bool isKnown(QStringView text, const SpellTokens::Word& word) {
+        return isKnown(text.mid(word.start, word.length), word.normal);
+    }
     // The dictionary's suggestions for word, best first, at most max.
     QStringList suggestions(QStringView word, int max = 8);
 
@@ -85,6 +91,7 @@ Q_SIGNALS:
 private:
     bool load();
     void loadAnswers();
+    bool isKnown(QStringView word, bool normal);
     bool ask(QStringView word, quint32 hash); // of the dictionary
     QString dictionaryStamp() const;
     void teach(const QString& word);

@@ -11,14 +11,10 @@ void SpellingCheck::scan(qsizetype index, Speller& speller) {
     const QuestionRecord& r = m_records.at(index);
     const auto number = qint32(index + 1);
     const auto take = [&](const QString& text) {
-        const QStringView view(text);
-        SpellTokens::Word w;
-        for (qsizetype from = 0; SpellTokens::next(view, from, w); from = w.start + w.length) {
-            if (!w.checked)
-                continue;
-            const QStringView word = view.mid(w.start, w.length);
-            if (speller.isKnown(word))
-                continue;
+        SpellTokens::forEachWord(text, [&](const SpellTokens::Word& w) {
+            if (!w.checked || speller.isKnown(text, w))
+                return;
+            const QStringView word = QStringView(text).mid(w.start, w.length);
             const quint32 hash = WordMap<qint32>::hashOf(word);
             const qint32* at = std::as_const(m_index).find(word, hash);
             const qint32 entry = at ? *at : m_index.insert(word, hash, qint32(m_unknown.size()));
@@ -28,7 +24,7 @@ void SpellingCheck::scan(qsizetype index, Speller& speller) {
             ++u.count;
             if (u.filled < FirstQuestions && (u.filled == 0 || u.first[u.filled - 1] != number))
                 u.first[std::size_t(u.filled++)] = number;
-        }
+        });
     };
     take(r.question);
     for (const QString& a : r.answers)

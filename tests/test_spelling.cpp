@@ -153,6 +153,22 @@ private Q_SLOTS:
         QCOMPARE(speller.isKnown(word), known);
     }
 
+    // A capitalized word asked after its lowercase form gets the answer the
+    // dictionary itself gives; a word ignored in lowercase stays unknown
+    // with a capital.
+    void capitalsAfterLowercase() {
+        const QStringList pairs = {"casa",    "Casa",    "roma",    "Roma",    "italia", "Italia",
+                                   "perché",  "Perché",  "l'altro", "L'altro", "perchè", "Perchè",
+                                   "capitle", "Capitle", "zanfiro", "Zanfiro", "po'",    "Po'"};
+        Speller fresh({SystemFolder}, personal("none.txt"));
+        Speller speller({SystemFolder}, personal("none.txt"));
+        speller.ignoreWord(QStringLiteral("zanfiro"));
+        for (const QString& w : pairs) {
+            const bool expected = w == QLatin1String("zanfiro") || fresh.isKnown(w);
+            QVERIFY2(speller.isKnown(w) == expected, qPrintable(w));
+        }
+    }
+
     void suggestions() {
         Speller speller({SystemFolder}, personal("none.txt"));
         QVERIFY(speller.suggestions(QStringLiteral("perchè")).contains(QStringLiteral("perché")));

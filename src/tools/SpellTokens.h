@@ -28,14 +28,8 @@ struct Word {
 // The first word that starts at or after from; false when there is none.
 inline bool next(QStringView text, qsizetype from, Word& word);
 
-// f(word) for every word of text, in order. The list check calls it for
-// every text of a list: it is written out here, so that the scan keeps its
-// state from one word to the next.
-template <typename F> void forEachWord(QStringView text, F f) {
-    Word w;
-    for (qsizetype from = 0; next(text, from, w); from = w.start + w.length)
-        f(w);
-}
+// f(word) for every word of text, in order (below).
+template <typename F> void forEachWord(QStringView text, F f);
 
 // Every word of text, in order.
 QList<Word> words(QStringView text);
@@ -85,55 +79,81 @@ inline bool isHyphen(char16_t c) {
     return c == u'-' || c == 0x2010; // hyphen-minus, hyphen
 }
 
+template <typename More> void eachWord(QStringView text, qsizetype from, More more);
+
 } // namespace Detail
 
-inline bool next(QStringView text, qsizetype from, Word& word) {
-    using namespace Detail;
+// The words of text from from on, each given to more(word) until it returns
+// false. One loop for a whole text: the list check calls it for every text of
+// a list, and the scan keeps its state from one word to the next.
+template <typename More> void Detail::eachWord(QStringView text, qsizetype from, More more) {
     const char16_t* const c = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = from;
-    while (i < n && !(classOf(c[i]) & WordChar))
-        ++i;
-    if (i >= n)
-        return false;
-    const qsizetype start = i;
-    const bool quoted = start > 0 && (isApostrophe(c[start - 1]) || c[start - 1] == LeftQuote);
-    unsigned seen = 0; // the classes met, or-ed
-    unsigned letters = 0;
+    Word word;
     for (;;) {
-        for (; i < n; ++i) {
-            const unsigned k = classOf(c[i]);
-            if (!(k & WordChar))
-                break;
-            seen |= k;
-            letters += k >> 4;
-        }
-        // A joiner between two word characters keeps the word going.
-        if (i + 1 < n && (isApostrophe(c[i]) || isHyphen(c[i])) && (classOf(c[i + 1]) & WordChar)) {
-            // After an elision the word proper decides: "dell'ONU" is an acronym.
-            if (isApostrophe(c[i])) {
-                seen &= ~unsigned(Lower);
-                letters = 0;
+        while (i < n && !(classOf(c[i]) & WordChar))
+            ++i;
+        if (i >= n)
+            return;
+        const qsizetype start = i;
+        const bool quoted = start > 0 && (isApostrophe(c[start - 1]) || c[start - 1] == LeftQuote);
+        unsigned seen = 0; // the classes met, or-ed
+        unsigned letters = 0;
+        for (;;) {
+            for (; i < n; ++i) {
+                const unsigned k = classOf(c[i]);
+                if (!(k & WordChar))
+                    break;
+                seen |= k;
+                letters += k >> 4;
             }
+            // A joiner between two word characters keeps the word going.
+            if (i + 1 < n && (isApostrophe(c[i]) || isHyphen(c[i])) &&
+                (classOf(c[i + 1]) & WordChar)) {
+                // After an elision the word proper decides: "dell'ONU" is an acronym.
+                if (isApostrophe(c[i])) {
+                    seen &= ~unsigned(Lower);
+                    letters = 0;
+                }
+                if (c[i] == RightQuote)
+                    seen |= Unusual;
+                ++i;
+                continue;
+            }
+            break;
+        }
+        // "po'": the apostrophe of a truncated word belongs to it; after an
+        // opening quote it closes the quote instead.
+        if (i < n && isApostrophe(c[i]) && !quoted) {
             if (c[i] == RightQuote)
                 seen |= Unusual;
             ++i;
-            continue;
         }
-        break;
+        word.start = start;
+        word.length = i - start;
+        word.checked = !(seen & Digit) && ((seen & Lower) || letters < 2);
+        word.normal = !(seen & Unusual);
+        if (!more(word))
+            return;
     }
-    // "po'": the apostrophe of a truncated word belongs to it; after an
-    // opening quote it closes the quote instead.
-    if (i < n && isApostrophe(c[i]) && !quoted) {
-        if (c[i] == RightQuote)
-            seen |= Unusual;
-        ++i;
-    }
-    word.start = start;
-    word.length = i - start;
-    word.checked = !(seen & Digit) && ((seen & Lower) || letters < 2);
-    word.normal = !(seen & Unusual);
-    return true;
+}
+
+inline bool next(QStringView text, qsizetype from, Word& word) {
+    bool found = false;
+    Detail::eachWord(text, from, [&](const Word& w) {
+        word = w;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+template <typename F> void forEachWord(QStringView text, F f) {
+    Detail::eachWord(text, 0, [&](const Word& w) {
+        f(w);
+        return true;
+    });
 }
 
 } // namespace SpellTokens

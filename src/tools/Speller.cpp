@@ -38,6 +38,32 @@ QByteArray codecName(const std::string& set) {
     return name.isEmpty() ? QByteArray("ISO-8859-1") : name;
 }
 
+// Whether the .aff at path has rules on the case of words (a word kept as
+// written, a capitalization forbidden): the dictionary then says itself
+// whether a capitalized word is right.
+bool declaresCaseRules(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.startsWith("KEEPCASE") || line.startsWith("FORBIDDENWORD") ||
+            line.startsWith("CHECKSHARPS"))
+            return true;
+    }
+    return false;
+}
+
+// "Quale", "L'altro": a capital first letter and no other.
+bool isCapitalized(QStringView word) {
+    if (word.size() < 2 || !word.front().isUpper())
+        return false;
+    for (const QChar c : word.sliced(1))
+        if (c.unicode() < 0x80 ? (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) : c.isUpper())
+            return false;
+    return true;
+}
+
 } // namespace
 
 Speller::Speller(QObject* parent)
@@ -127,6 +153,7 @@ bool Speller::load() {
             m_encoder = std::move(encoder);
             m_decoder = std::move(decoder);
             m_affPath = aff;
+            m_capitalFromLower = !declaresCaseRules(aff);
             bool ok = false;
             const QByteArray model = encode(ElisionModel, &ok);
             if (ok && m_hunspell->spell(model.toStdString()))
@@ -196,6 +223,19 @@ bool Speller::isKnown(QStringView word, bool normal) {
 
 bool Speller::ask(QStringView word, quint32 hash) {
     ++m_lookups;
+    // "Quale" is right wherever "quale" is: the dictionary's own rule for a
+    // word with only its first letter a capital. When "quale" was answered
+    // already, that answer does; otherwise the dictionary is asked as usual
+    // (it knows "Roma" and not "roma").
+    if (m_capitalFromLower && isCapitalized(word)) {
+        QString lower = word.toString();
+        lower[0] = lower[0].toLower();
+        const bool* known = std::as_const(m_known).find(lower, WordMap<bool>::hashOf(lower));
+        if (known && *known && !m_ignored.contains(lower)) {
+            m_known.insert(word, hash, true);
+            return true;
+        }
+    }
     bool ok = false;
     const QByteArray bytes = encode(word.toString(), &ok);
     // A character the dictionary cannot write is in none of its words.

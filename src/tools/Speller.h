@@ -109,6 +109,7 @@ private:
     QSet<QString> m_ignored;
     WordMap<bool> m_known; // the answers given, by word
     qsizetype m_lookups = 0;
+    bool m_capitalFromLower = false; // see ask
     QString m_answersPath;
     bool m_answersLoaded = false;
     qsizetype m_answersSaved = 0; // lookups when last read or written

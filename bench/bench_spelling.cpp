@@ -215,8 +215,12 @@ double timeOnce(const QList<QuestionRecord>& records, int variant, const QString
     std::unique_ptr<Speller> speller;
     if (variant == 1)
         QFile::remove(answers);
-    if (variant != 0)
+    if (variant != 0) {
+        // As the editor has it once started: its dictionary loaded.
         speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords, answers);
+        if (!speller->available())
+            throw std::runtime_error("no Italian dictionary");
+    }
     QElapsedTimer clock;
     clock.start();
     ListHealth::Report report = ListHealth::examine(records);
@@ -226,9 +230,9 @@ double timeOnce(const QList<QuestionRecord>& records, int variant, const QString
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// The three in turn, round after round, each round's ratios taken on their
-// own: a machine that slows for a while slows a whole round, not one column.
-// The medians of the rounds' ratios.
+// The three in turn, round after round and in every order, each round's
+// ratios taken on their own: a machine that slows for a while slows a whole
+// round, not one column. The medians of the rounds' ratios.
 std::pair<double, double> pairedRatios(const QList<QuestionRecord>& records, int rounds) {
     const QString first = QDir(scratch).filePath(QStringLiteral("ortografia-paired-first.txt"));
     const QString later = QDir(scratch).filePath(QStringLiteral("ortografia-paired-later.txt"));
@@ -236,8 +240,10 @@ std::pair<double, double> pairedRatios(const QList<QuestionRecord>& records, int
     std::vector<double> firstRatios, laterRatios;
     for (int round = 0; round < rounds; ++round) {
         double t[3] = {};
+        static const int Orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                         {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
         for (int k = 0; k < 3; ++k) {
-            const int variant = (round + k) % 3;
+            const int variant = Orders[round % 6][k];
             t[variant] = timeOnce(records, variant, variant == 1 ? first : later);
         }
         firstRatios.push_back(t[1] / t[0]);

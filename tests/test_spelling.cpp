@@ -131,6 +131,10 @@ private Q_SLOTS:
             QCOMPARE(map.find(words[k], WordMap<qint32>::hashOf(words[k])) != nullptr,
                      !words[k].endsWith(QLatin1Char('x')));
         QCOMPARE(*map.find(QStringLiteral("stesso3"), 7), 3);
+        // The empty word is a word like the others.
+        QVERIFY(!map.find(QString(), WordMap<qint32>::hashOf(QString())));
+        map.insert(QString(), 42);
+        QCOMPARE(*map.find(QString(), WordMap<qint32>::hashOf(QString())), 42);
     }
 
     // The real dictionary: common errors caught, right words passed, and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Words, each with a small value, for look-ups by the million: a word is
@@ -40,11 +41,11 @@ public:
     // The value of word, or null; valid until the next insert.
     const T* find(QStringView word, quint32 hash) const {
         if (m_slots.empty())
-            return nullptr;
+            return emptyWord(word);
         for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& s = m_slots[i];
             if (s.size == 0)
-                return nullptr;
+                return emptyWord(word);
             if (s.hash == hash && s.size == quint32(word.size()) &&
                 sameUnits(s.units(), word.utf16(), word.size()))
                 return &s.value;
@@ -60,8 +61,8 @@ public:
             *there = value;
             return *there;
         }
-        if (word.isEmpty())
-            std::abort(); // an empty slot is one of size 0
+        if (word.isEmpty()) // a slot of size 0 is a free one
+            return m_empty.emplace(value);
         if ((m_count + 1) * 10 > m_slots.size() * 7)
             grow(std::max<std::size_t>(64, m_slots.size() * 2));
         Slot& s = freeSlot(hash);
@@ -76,12 +77,16 @@ public:
 
     // f(word, value) for every word, in no particular order.
     template <typename F> void forEach(F f) const {
+        if (m_empty)
+            f(QStringView(), *m_empty);
         for (const Slot& s : m_slots)
             if (s.size != 0)
                 f(QStringView(s.units(), qsizetype(s.size)), s.value);
     }
     // Removes the words for which drop(word, value) is true.
     template <typename P> void removeIf(P drop) {
+        if (m_empty && drop(QStringView(), *m_empty))
+            m_empty.reset();
         std::vector<Slot> old;
         old.swap(m_slots);
         m_slots.resize(old.size());
@@ -127,6 +132,10 @@ private:
     };
     static_assert(sizeof(T) <= 4 && alignof(T) <= 4, "a slot holds a small value");
     static_assert(sizeof(Slot) == 32, "two slots to a cache line");
+
+    const T* emptyWord(QStringView word) const {
+        return word.isEmpty() && m_empty ? &*m_empty : nullptr;
+    }
 
     static bool sameUnits(const char16_t* a, const char16_t* b, qsizetype n) {
         for (; n >= 4; a += 4, b += 4, n -= 4) {
@@ -179,6 +188,7 @@ private:
     std::vector<Slot> m_slots; // a power of two of them, at most 70% used
     std::size_t m_mask = 0;
     std::size_t m_count = 0;
+    std::optional<T> m_empty;                          // the value of the empty word, if any
     std::vector<std::unique_ptr<char16_t[]>> m_blocks; // never moved once made
     qsizetype m_blockUsed = 0;
 };

@@ -178,29 +178,39 @@ void BM_Check(benchmark::State& state) {
 }
 
 // A speller as the editor has it once started: its dictionary loaded, no
-// word asked yet. With answers kept by an earlier session (later) or none
-// (the first check on this computer).
+// word asked yet. With the answers kept at answers by an earlier session
+// (later), or none (first: the first check on this computer).
+std::unique_ptr<Speller> startedSpeller(const QString& answers, bool first) {
+    if (first)
+        QFile::remove(answers);
+    auto speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords, answers);
+    if (!speller->available())
+        throw std::runtime_error("no Italian dictionary");
+    return speller;
+}
+
+// "Verifica lista": the check, and the spelling when there is a speller.
+ListHealth::Report verify(const QList<QuestionRecord>& records, Speller* speller) {
+    ListHealth::Report report = ListHealth::examine(records);
+    if (speller)
+        report.spelling = SpellingCheck::run(records, *speller);
+    return report;
+}
+
 void checkWithSpelling(benchmark::State& state, bool later) {
     const QList<QuestionRecord>& records = lists->at(int(state.range(0)));
     const QString answers = QDir(scratch).filePath(
         QStringLiteral("ortografia-%1-%2.txt").arg(state.range(0)).arg(later ? 1 : 0));
-    if (later) {
-        Speller earlier({DictionaryFolder}, ownWords, answers);
-        SpellingCheck::run(records, earlier);
-    }
+    if (later)
+        verify(records, startedSpeller(answers, true).get());
     qsizetype lookups = 0;
     qsizetype unknown = 0;
     std::unique_ptr<Speller> speller;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!later)
-            QFile::remove(answers);
-        speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords, answers);
-        if (!speller->available())
-            throw std::runtime_error("no Italian dictionary");
+        speller = startedSpeller(answers, !later);
         state.ResumeTiming();
-        ListHealth::Report report = ListHealth::examine(records);
-        report.spelling = SpellingCheck::run(records, *speller);
+        const ListHealth::Report report = verify(records, speller.get());
         benchmark::DoNotOptimize(report);
         lookups = speller->lookups();
         unknown = report.spelling.words.size();
@@ -212,21 +222,11 @@ void checkWithSpelling(benchmark::State& state, bool later) {
 // One "Verifica lista" of records, timed in seconds: without spelling
 // (variant 0), with it on the first check (1) or later (2).
 double timeOnce(const QList<QuestionRecord>& records, int variant, const QString& answers) {
-    std::unique_ptr<Speller> speller;
-    if (variant == 1)
-        QFile::remove(answers);
-    if (variant != 0) {
-        // As the editor has it once started: its dictionary loaded.
-        speller = std::make_unique<Speller>(QStringList{DictionaryFolder}, ownWords, answers);
-        if (!speller->available())
-            throw std::runtime_error("no Italian dictionary");
-    }
+    const std::unique_ptr<Speller> speller =
+        variant == 0 ? nullptr : startedSpeller(answers, variant == 1);
     QElapsedTimer clock;
     clock.start();
-    ListHealth::Report report = ListHealth::examine(records);
-    if (speller)
-        report.spelling = SpellingCheck::run(records, *speller);
-    benchmark::DoNotOptimize(report);
+    benchmark::DoNotOptimize(verify(records, speller.get()));
     return double(clock.nsecsElapsed()) / 1e9;
 }
 

@@ -207,14 +207,11 @@ bool Speller::isKnown(QStringView word, bool normal) {
         return true;
     if (!m_answersLoaded)
         loadAnswers();
-    if (normal) {
-        // As most words are: asked as they stand, without a copy.
-        const quint32 hash = WordMap<bool>::hashOf(word);
-        if (const bool* known = std::as_const(m_known).find(word, hash))
-            return *known;
-        return ask(word, hash);
-    }
-    const QString w = SpellTokens::normalized(word);
+    // Most words are asked as they stand, without a copy.
+    QString normalForm;
+    if (!normal)
+        normalForm = SpellTokens::normalized(word);
+    const QStringView w = normal ? word : QStringView(normalForm);
     const quint32 hash = WordMap<bool>::hashOf(w);
     if (const bool* known = std::as_const(m_known).find(w, hash))
         return *known;
